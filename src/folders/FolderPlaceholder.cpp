@@ -1,0 +1,1 @@
+// Folder services are added here.

@@ -1,0 +1,16 @@
+#include <QCoreApplication>
+#include <QTextStream>
+#include <cstdio>
+
+#include "reduce/CommandLineReducer.h"
+#include "reduce/LibreOfficeEngine.h"
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    installOfficeCleanupOnSignals();
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    auto engine = makeLibreOfficeEngine();
+    const int status = runCommandLineReducer(app.arguments().mid(1), *engine, out, err);
+    return status;
+}

@@ -1,0 +1,134 @@
+#include "reduce/CommandLineReducer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "reduce/FileSize.h"
+#include "reduce/InstanceControl.h"
+#include "reduce/LibreOfficeEngine.h"
+#include "reduce/WorkbookTrim.h"
+#include "reduce/WorkingCopy.h"
+#include "results/SavedName.h"
+#include "shell/FileCopy.h"
+
+namespace {
+
+struct FileResult {
+    QString before;
+    QString after;
+    QString savedPath;
+    QString error;
+};
+
+// Removes the working copy however the file's reduction ends.
+class WorkingCopyGuard {
+public:
+    QString path;
+    ~WorkingCopyGuard() {
+        if (!path.isEmpty()) {
+            QFile::remove(path);
+        }
+    }
+};
+
+FileResult reduceOne(const QString& source, const QString& outputFolder, SpreadsheetEngine& engine) {
+    FileResult result;
+    result.before = FormatFileSize(GetFileSizeBytes(source));
+    WorkingCopyGuard working;
+    try {
+        if (!QFileInfo(source).isFile()) {
+            throw DescribedError(QStringLiteral("%1 is not a file.").arg(source));
+        }
+        const QString destination = outputFolder + u'/' + savedNameFor(source);
+        working.path = reserveWorkingCopy(workingCopyFolder(), workingCopyExtension(source));
+        {
+            auto application = OpenWorkbookInExcel(engine, source);
+            Workbook& workbook = application->workbook(application->workbookCount());
+            NoProgress progress;
+            ReduceWorkbook(workbook, progress);
+            workbook.saveAs(working.path);
+            application->quit();
+        }
+        result.after = FormatFileSize(GetFileSizeBytes(working.path));
+        copyFileReplacing(working.path, destination);
+        result.savedPath = destination;
+    } catch (const std::exception& e) {
+        result.error = describe(e);
+        if (result.error.isEmpty()) {
+            result.error = QStringLiteral("unknown failure");
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+QString commandLineUsage() {
+    return QStringLiteral(
+        "Usage: quillmarsh-reduce [--output-folder DIR] FILE...\n"
+        "Cuts every sheet of each workbook down to the cells that hold something and saves the\n"
+        "result as NAME-reduced.EXT in DIR (default: the current folder). The source files are\n"
+        "never written. Prints one line per file:\n"
+        "  source<TAB>size before<TAB>size after<TAB>saved path (or error: description)\n"
+        "Exit status: 0 all reduced, 1 some failed, 2 usage error.\n");
+}
+
+int runCommandLineReducer(const QStringList& arguments, SpreadsheetEngine& engine, QTextStream& out,
+                          QTextStream& err) {
+    QString outputFolder = QDir::currentPath();
+    QStringList files;
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (!optionsEnded && a == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (!optionsEnded && (a == QLatin1String("--help") || a == QLatin1String("-h"))) {
+            out << commandLineUsage();
+            return 0;
+        } else if (!optionsEnded && a == QLatin1String("--output-folder")) {
+            if (i + 1 >= arguments.size()) {
+                err << "quillmarsh-reduce: --output-folder needs a folder\n" << commandLineUsage();
+                return 2;
+            }
+            outputFolder = arguments[++i];
+        } else if (!optionsEnded && a.startsWith(QLatin1String("--output-folder="))) {
+            outputFolder = a.mid(int(sizeof("--output-folder=")) - 1);
+        } else if (!optionsEnded && a.startsWith(u'-') && a.size() > 1) {
+            err << "quillmarsh-reduce: unknown option " << a << "\n" << commandLineUsage();
+            return 2;
+        } else {
+            files << a;
+        }
+    }
+    if (files.isEmpty()) {
+        err << "quillmarsh-reduce: no files given\n" << commandLineUsage();
+        return 2;
+    }
+    const QFileInfo folder(outputFolder);
+    if (!folder.isDir()) {
+        err << "quillmarsh-reduce: the output folder " << outputFolder << " does not exist\n";
+        return 2;
+    }
+    outputFolder = folder.absoluteFilePath();
+
+    int reduced = 0;
+    int failed = 0;
+    for (const QString& file : files) {
+        const QString source = QFileInfo(file).absoluteFilePath();
+        const FileResult r = reduceOne(source, outputFolder, engine);
+        if (pendingTerminationSignal() != 0) {
+            break;
+        }
+        out << file << '\t' << r.before << '\t' << r.after << '\t'
+            << (r.error.isEmpty() ? r.savedPath : QStringLiteral("error: ") + r.error) << '\n';
+        out.flush();
+        (r.error.isEmpty() ? reduced : failed)++;
+    }
+    out << reduced << " reduced, " << failed << " failed\n";
+    out.flush();
+    if (pendingTerminationSignal() != 0) {
+        return 128 + pendingTerminationSignal();
+    }
+    return failed == 0 ? 0 : 1;
+}

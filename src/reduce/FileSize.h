@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+// The file's length in bytes; -1 when it cannot be opened for reading or is not a file.
+qint64 GetFileSizeBytes(const QString& path);
+
+// The size as shown in the results: "512 Bytes", "2 KB", "1.18 MB", "1.5 GB"; empty text for a
+// size of 1 or less. Grouping and decimal symbols come from the locale.
+QString FormatFileSize(qint64 size, const QLocale& locale = QLocale());

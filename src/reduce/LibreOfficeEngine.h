@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <chrono>
+#include <memory>
+
+#include "reduce/SpreadsheetAutomation.h"
+
+// The name our applications report, and the one a running user office is known by.
+inline constexpr const char* kLibreOfficeName = "LibreOffice";
+
+struct LibreOfficeOptions {
+    // The soffice start script; QUILLMARSH_SOFFICE overrides the installed one.
+    QString sofficePath = defaultSofficePath();
+    // How long one call into the office may take before the office is ended.
+    std::chrono::milliseconds callBound = std::chrono::seconds(120);
+    // The pause of wait().
+    std::chrono::milliseconds waitDuration = std::chrono::seconds(1);
+
+    static QString defaultSofficePath();
+};
+
+// The real engine: each application is a private LibreOffice process of its own.
+std::unique_ptr<SpreadsheetEngine> makeLibreOfficeEngine(LibreOfficeOptions options = {});
+
+// Installs SIGINT / SIGTERM / SIGHUP handlers that end every office process of this program at
+// once. The program then finds the signal in pendingTerminationSignal() and stops after its
+// objects have cleaned up; a second signal stops it immediately.
+void installOfficeCleanupOnSignals();
+int pendingTerminationSignal() noexcept;
+
+// Ends every office process of this program now (async-signal-safe).
+void killAllOfficeProcesses() noexcept;

@@ -1,0 +1,380 @@
+#include "reduce/OfficeProcess.h"
+
+#include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <cppu/unotype.hxx>
+#include <cppuhelper/bootstrap.hxx>
+#include <cppuhelper/exc_hlp.hxx>
+#include <osl/file.hxx>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <vector>
+
+#include "reduce/SpreadsheetAutomation.h"
+
+extern char** environ;
+
+namespace lo {
+
+using css::uno::Reference;
+using namespace std::chrono_literals;
+
+QString toQString(const rtl::OUString& s) {
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(s.getStr()), s.getLength());
+}
+
+rtl::OUString toOUString(const QString& s) {
+    return rtl::OUString(reinterpret_cast<const sal_Unicode*>(s.utf16()),
+                         static_cast<sal_Int32>(s.size()));
+}
+
+rtl::OUString fileUrl(const QString& path) {
+    rtl::OUString url;
+    if (osl::FileBase::getFileURLFromSystemPath(toOUString(QDir::cleanPath(path)), url) !=
+        osl::FileBase::E_None) {
+        throw AutomationError(QStringLiteral("The path \"%1\" cannot be given to LibreOffice.")
+                                  .arg(path));
+    }
+    return url;
+}
+
+namespace {
+
+// Process groups of the running offices, for killAllNow() from a signal handler.
+constexpr std::size_t kMaxOffices = 64;
+std::array<std::atomic<pid_t>, kMaxOffices> gOfficeGroups{};
+
+void registerGroup(pid_t pgid) {
+    for (auto& slot : gOfficeGroups) {
+        pid_t empty = 0;
+        if (slot.compare_exchange_strong(empty, pgid)) {
+            return;
+        }
+    }
+}
+
+void unregisterGroup(pid_t pgid) {
+    for (auto& slot : gOfficeGroups) {
+        pid_t expected = pgid;
+        if (slot.compare_exchange_strong(expected, 0)) {
+            return;
+        }
+    }
+}
+
+// The client side of UNO, bootstrapped once per program from the office's own type data.
+Reference<css::uno::XComponentContext> localContext() {
+    static Reference<css::uno::XComponentContext> context = [] {
+        ::setenv("URE_BOOTSTRAP",
+                 "vnd.sun.star.pathname:" QUILLMARSH_LO_PROGRAM_DIR "/fundamentalrc", 0);
+        try {
+            return cppu::defaultBootstrap_InitialComponentContext();
+        } catch (const css::uno::Exception& e) {
+            throw AutomationError(QStringLiteral("The LibreOffice client could not be set up: %1")
+                                      .arg(toQString(e.Message)));
+        } catch (const cppu::BootstrapException& e) {
+            throw AutomationError(QStringLiteral("The LibreOffice client could not be set up: %1")
+                                      .arg(toQString(e.getMessage())));
+        }
+    }();
+    return context;
+}
+
+// Settings of the private profile: no lock files beside the workbooks, no recovery data, no
+// macros, and sheets large enough that nothing of a workbook is cut off on loading.
+constexpr const char* kProfileSettings = R"(<?xml version="1.0" encoding="UTF-8"?>
+<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="UseDocumentOOoLockFile" oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="UseDocumentSystemFileLocking" oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="ExperimentalMode" oor:op="fuse"><value>true</value></prop></item>
+<item oor:path="/org.openoffice.Office.Calc/Defaults/Sheet"><prop oor:name="JumboSheets" oor:op="fuse"><value>true</value></prop></item>
+<item oor:path="/org.openoffice.Office.Recovery/AutoSave"><prop oor:name="Enabled" oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Office.Recovery/RecoveryInfo"><prop oor:name="Enabled" oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Security/Scripting"><prop oor:name="MacroSecurityLevel" oor:op="fuse"><value>3</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Security/Scripting"><prop oor:name="DisableMacrosExecution" oor:op="fuse"><value>true</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="FirstRun" oor:op="fuse"><value>false</value></prop></item>
+</oor:items>
+)";
+
+constexpr auto kTerminateWait = 10s;
+constexpr auto kKillWait = 5s;
+
+}  // namespace
+
+void OfficeProcess::killAllNow() noexcept {
+    for (auto& slot : gOfficeGroups) {
+        const pid_t pgid = slot.load();
+        if (pgid > 0) {
+            ::kill(-pgid, SIGKILL);
+        }
+    }
+}
+
+OfficeProcess::OfficeProcess(const QString& sofficePath, std::chrono::milliseconds callBound)
+    : callBound_(callBound), profile_(QDir::tempPath() + QStringLiteral("/quillmarsh-office-XXXXXX")) {
+    if (!profile_.isValid()) {
+        throw AutomationError(QStringLiteral("No private LibreOffice profile could be made in %1: %2")
+                                  .arg(QDir::tempPath(), profile_.errorString()));
+    }
+    watchdog_ = std::thread([this] { watch(); });
+    try {
+        start(sofficePath);
+        connect();
+    } catch (...) {
+        shutdown();
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        watchdog_.join();
+        throw;
+    }
+}
+
+OfficeProcess::~OfficeProcess() {
+    shutdown();
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    watchdog_.join();
+}
+
+void OfficeProcess::start(const QString& sofficePath) {
+    const QString userDir = profile_.path() + QStringLiteral("/user");
+    QDir().mkpath(userDir);
+    QFile settings(userDir + QStringLiteral("/registrymodifications.xcu"));
+    if (!settings.open(QIODevice::WriteOnly) || settings.write(kProfileSettings) < 0) {
+        throw AutomationError(QStringLiteral("The private LibreOffice profile could not be "
+                                             "written: %1")
+                                  .arg(settings.errorString()));
+    }
+    settings.close();
+
+    static std::atomic<int> counter{0};
+    pipeName_ = QStringLiteral("quillmarsh-%1-%2-%3")
+                    .arg(::getpid())
+                    .arg(counter.fetch_add(1))
+                    .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+
+    const std::vector<std::string> args = {
+        sofficePath.toStdString(),
+        "--headless",
+        "--invisible",
+        "--nologo",
+        "--norestore",
+        "--nodefault",
+        "--nolockcheck",
+        "-env:UserInstallation=" + toQString(fileUrl(profile_.path())).toStdString(),
+        "--accept=pipe,name=" + pipeName_.toStdString() + ";urp;StarOffice.ComponentContext",
+    };
+    std::vector<char*> argv;
+    for (const auto& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    // Its own process group, so that the office and every process it starts end together and
+    // a Ctrl-C at the terminal reaches only us.
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
+                                        POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&attr, 0);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, argv[0], &files, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) {
+        throw AutomationError(QStringLiteral("LibreOffice could not be started from %1: %2")
+                                  .arg(sofficePath, QString::fromLocal8Bit(strerror(rc))));
+    }
+    pid_ = pid;
+    registerGroup(pid_);
+}
+
+void OfficeProcess::connect() {
+    const auto local = localContext();
+    auto resolver = css::bridge::UnoUrlResolver::create(local);
+    const rtl::OUString url = toOUString(QStringLiteral("uno:pipe,name=%1;urp;StarOffice.ComponentContext").arg(pipeName_));
+    const auto giveUp = std::chrono::steady_clock::now() + callBound_;
+    for (;;) {
+        try {
+            Reference<css::uno::XInterface> remote = resolver->resolve(url);
+            context_.set(remote, css::uno::UNO_QUERY_THROW);
+            break;
+        } catch (const css::connection::NoConnectException&) {
+            // not listening yet
+        } catch (const css::uno::Exception& e) {
+            throw AutomationError(QStringLiteral("LibreOffice could not be reached: %1")
+                                      .arg(toQString(e.Message)));
+        }
+        if (!processAlive()) {
+            throw AutomationError(
+                QStringLiteral("LibreOffice could not be started: its process ended before it "
+                               "answered."));
+        }
+        if (std::chrono::steady_clock::now() > giveUp) {
+            throw AutomationError(QStringLiteral("LibreOffice did not answer within %1 seconds "
+                                                 "of its start.")
+                                      .arg(callBound_.count() / 1000));
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    call([this] { desktop_ = css::frame::Desktop::create(context_); });
+}
+
+bool OfficeProcess::processAlive() {
+    if (pid_ <= 0) {
+        return false;
+    }
+    int status = 0;
+    const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+    if (r == 0) {
+        return true;
+    }
+    // Reaped (or not ours): the group may still hold children, which killAndReap() ends.
+    unregisterGroup(pid_);
+    ::kill(-pid_, SIGKILL);
+    pid_ = -1;
+    return false;
+}
+
+void OfficeProcess::killAndReap() {
+    if (pid_ <= 0) {
+        return;
+    }
+    ::kill(-pid_, SIGKILL);
+    const auto giveUp = std::chrono::steady_clock::now() + kKillWait;
+    while (processAlive() && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+void OfficeProcess::shutdown() {
+    if (ended_) {
+        return;
+    }
+    ended_ = true;
+    if (desktop_.is() && processAlive()) {
+        {
+            std::lock_guard lock(mutex_);
+            armed_ = true;
+            timedOut_ = false;
+            deadline_ = std::chrono::steady_clock::now() + kTerminateWait;
+        }
+        wake_.notify_all();
+        try {
+            desktop_->terminate();
+        } catch (...) {
+            // A vanished office has nothing left to terminate; the kill below makes sure.
+        }
+        {
+            std::lock_guard lock(mutex_);
+            armed_ = false;
+        }
+    }
+    desktop_.clear();
+    context_.clear();
+    const auto giveUp = std::chrono::steady_clock::now() + kTerminateWait;
+    while (processAlive() && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(20ms);
+    }
+    killAndReap();
+    profile_.remove();
+}
+
+void OfficeProcess::throwEnded(const QString& cause) {
+    shutdown();
+    throw AutomationError(cause);
+}
+
+void OfficeProcess::call(const std::function<void()>& work) {
+    if (ended_) {
+        throw AutomationError(QStringLiteral("This LibreOffice instance has already ended."));
+    }
+    {
+        std::lock_guard lock(mutex_);
+        armed_ = true;
+        timedOut_ = false;
+        deadline_ = std::chrono::steady_clock::now() + callBound_;
+    }
+    wake_.notify_all();
+    auto disarm = [this] {
+        std::lock_guard lock(mutex_);
+        armed_ = false;
+        return timedOut_;
+    };
+    try {
+        work();
+        disarm();
+    } catch (const css::uno::Exception& e) {
+        const bool hung = disarm();
+        if (hung) {
+            throwEnded(QStringLiteral("LibreOffice did not answer within %1 seconds; its process "
+                                      "was ended.")
+                           .arg(callBound_.count() / 1000.0));
+        }
+        if (!processAlive()) {
+            throwEnded(QStringLiteral("The LibreOffice process ended unexpectedly."));
+        }
+        QString message = toQString(e.Message).trimmed();
+        if (message.isEmpty()) {
+            message = QStringLiteral("LibreOffice reported an error (%1).")
+                          .arg(toQString(cppu::getCaughtException().getValueTypeName()));
+        }
+        throw AutomationError(message);
+    } catch (...) {
+        disarm();
+        throw;
+    }
+}
+
+void OfficeProcess::watch() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        if (!armed_) {
+            wake_.wait(lock);
+            continue;
+        }
+        if (wake_.wait_until(lock, deadline_) == std::cv_status::timeout && armed_ &&
+            std::chrono::steady_clock::now() >= deadline_) {
+            // The call is stuck: ending the process makes it return with an error.
+            timedOut_ = true;
+            armed_ = false;
+            if (pid_ > 0) {
+                ::kill(-pid_, SIGKILL);
+            }
+        }
+    }
+}
+
+}  // namespace lo

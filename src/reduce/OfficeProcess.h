@@ -1,0 +1,90 @@
+#pragma once
+
+// One private LibreOffice process and the connection to it. Internal to the engine: the UNO
+// types used here never leave src/reduce/.
+
+#include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/uno/Exception.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
+#include <sys/types.h>
+
+#include <QString>
+#include <QTemporaryDir>
+#include <chrono>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace lo {
+
+namespace css = com::sun::star;
+
+// Converts between the office's strings and Qt's.
+QString toQString(const rtl::OUString& s);
+rtl::OUString toOUString(const QString& s);
+rtl::OUString fileUrl(const QString& path);
+
+class OfficeProcess {
+public:
+    // Starts the process with a private profile and connects to it; throws AutomationError when
+    // it cannot. callBound limits every later call into the office.
+    OfficeProcess(const QString& sofficePath, std::chrono::milliseconds callBound);
+    // Ends the process if it still runs (the shutdown ladder) and removes the profile.
+    ~OfficeProcess();
+
+    OfficeProcess(const OfficeProcess&) = delete;
+    OfficeProcess& operator=(const OfficeProcess&) = delete;
+
+    // Runs one call into the office under the watchdog. Office failures become AutomationError;
+    // when the office hung or died, its process is ended and the description says so.
+    void call(const std::function<void()>& work);
+
+    template <class T>
+    T call(const std::function<T()>& work) {
+        T result{};
+        call(std::function<void()>([&] { result = work(); }));
+        return result;
+    }
+
+    css::uno::Reference<css::frame::XDesktop2> desktop() const { return desktop_; }
+    css::uno::Reference<css::uno::XComponentContext> context() const { return context_; }
+
+    // terminate(), a bounded wait, then the kill; removes the profile. Safe to call again.
+    void shutdown();
+    bool ended() const { return ended_; }
+
+    // Kills every office process this program started. Async-signal-safe: for signal handlers.
+    static void killAllNow() noexcept;
+
+    pid_t processGroup() const { return pid_; }
+
+private:
+    void start(const QString& sofficePath);
+    void connect();
+    bool processAlive();
+    void killAndReap();
+    void watch();
+    void throwEnded(const QString& cause);
+
+    std::chrono::milliseconds callBound_;
+    QTemporaryDir profile_;
+    QString pipeName_;
+    std::atomic<pid_t> pid_{-1};
+    bool ended_ = false;
+    css::uno::Reference<css::uno::XComponentContext> context_;
+    css::uno::Reference<css::frame::XDesktop2> desktop_;
+
+    // Watchdog: ends the process when a call runs past its deadline.
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool armed_ = false;
+    bool stopping_ = false;
+    bool timedOut_ = false;
+    std::chrono::steady_clock::time_point deadline_;
+    std::thread watchdog_;
+};
+
+}  // namespace lo

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QString>
+#include <chrono>
+#include <memory>
+
+#include "shell/DescribedError.h"
+
+// A failed automation call. The description is the office's own message where there is one.
+class AutomationError : public DescribedError {
+public:
+    using DescribedError::DescribedError;
+};
+
+// One worksheet of an open workbook. Rows and columns are numbered from 1.
+class Worksheet {
+public:
+    virtual ~Worksheet() = default;
+
+    // Row of the last filled cell in row order. Throws when the sheet holds nothing.
+    virtual int lastFilledRow() = 0;
+    // Column of the last filled cell in column order. Throws when the sheet holds nothing.
+    virtual int lastFilledColumn() = 0;
+
+    // Row and column counts of the used range (content and formatting), read afresh each time.
+    virtual int usedRowCount() = 0;
+    virtual int usedColumnCount() = 0;
+
+    // Deletes count whole rows (columns) starting at firstRow (firstColumn); the rest move up
+    // (left).
+    virtual void deleteRows(int firstRow, int count) = 0;
+    virtual void deleteColumns(int firstColumn, int count) = 0;
+};
+
+// An open workbook. Worksheets are numbered from 1.
+class Workbook {
+public:
+    virtual ~Workbook() = default;
+
+    virtual int worksheetCount() = 0;
+    virtual std::unique_ptr<Worksheet> worksheet(int index) = 0;
+
+    // Writes the workbook, in the format it was opened in, to path only; the source file is
+    // never written. Nothing is left at path when the save fails.
+    virtual void saveAs(const QString& path) = 0;
+};
+
+// One running spreadsheet application. Workbooks are numbered from 1; the application owns
+// them, and they stay valid until it quits or is destroyed.
+class SpreadsheetApplication {
+public:
+    virtual ~SpreadsheetApplication() = default;
+
+    // The application's name (its default property).
+    virtual QString name() = 0;
+
+    // Opens a workbook as the last of the application's workbooks. editable opens a template
+    // itself for editing instead of a new workbook made from it.
+    virtual Workbook& openWorkbook(const QString& path, bool editable) = 0;
+
+    virtual int workbookCount() = 0;
+    virtual Workbook& workbook(int index) = 0;
+
+    // Pauses for about a second.
+    virtual void wait() = 0;
+
+    // Ends the application; its workbooks are not saved.
+    virtual void quit() = 0;
+};
+
+// Makes application objects: a new private one, or one for the user's running application.
+class SpreadsheetEngine {
+public:
+    virtual ~SpreadsheetEngine() = default;
+
+    // The name that this engine's applications report.
+    virtual QString applicationName() const = 0;
+
+    // A new, invisible application of its own. Throws when none can be started.
+    virtual std::unique_ptr<SpreadsheetApplication> createApplication() = 0;
+
+    // The application the user is running. Throws when none is running.
+    virtual std::unique_ptr<SpreadsheetApplication> attachToRunning() = 0;
+};

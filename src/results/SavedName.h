@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QString>
+
+// The file name a reduced copy is saved under: the source's file name with "-reduced." in
+// place of its last ".". Throws DescribedError for a name without ".".
+QString savedNameFor(const QString& sourcePath);
