@@ -192,7 +192,14 @@ private:
             props->getPropertyValue("Position") >>= p;
             return rows ? p.Y : p.X;
         };
-        int lo = 0, hi = count - 1;
+        // Grow the bound first: objects lie near the data, and far down a very large sheet the
+        // office's positions no longer fit its coordinates.
+        int lo = 0;
+        int hi = 1;
+        while (hi < count - 1 && start(hi) <= offset) {
+            lo = hi;
+            hi = std::min(count - 1, hi * 2);
+        }
         while (lo < hi) {  // last index whose start is at or before offset
             const int mid = lo + (hi - lo + 1) / 2;
             if (start(mid) <= offset) {

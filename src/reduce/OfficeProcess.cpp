@@ -9,15 +9,18 @@
 #include <osl/file.hxx>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <array>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <vector>
 
@@ -169,16 +172,32 @@ void OfficeProcess::start(const QString& sofficePath) {
                     .arg(::getpid())
                     .arg(counter.fetch_add(1))
                     .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+    officeBinary_ = officeBinaryFor(sofficePath);
+    spawn();
+}
 
+QString OfficeProcess::officeBinaryFor(const QString& sofficePath) {
+    // The start script only hands over to soffice.bin through a launcher, which would leave the
+    // office a grandchild that outlives us if we die. Started directly, it is our own child and
+    // is tied to our life below.
+    const QFileInfo named(sofficePath);
+    const QString beside = named.absolutePath() + QStringLiteral("/soffice.bin");
+    if (named.fileName() == QLatin1String("soffice") && QFileInfo(beside).isExecutable()) {
+        return beside;
+    }
+    return sofficePath;
+}
+
+void OfficeProcess::spawn() {
     const std::vector<std::string> args = {
-        sofficePath.toStdString(),
+        officeBinary_.toStdString(),
+        "-env:UserInstallation=" + toQString(fileUrl(profile_.path())).toStdString(),
         "--headless",
         "--invisible",
         "--nologo",
         "--norestore",
         "--nodefault",
         "--nolockcheck",
-        "-env:UserInstallation=" + toQString(fileUrl(profile_.path())).toStdString(),
         "--accept=pipe,name=" + pipeName_.toStdString() + ";urp;StarOffice.ComponentContext",
     };
     std::vector<char*> argv;
@@ -187,38 +206,39 @@ void OfficeProcess::start(const QString& sofficePath) {
     }
     argv.push_back(nullptr);
 
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    // Its own process group, so that the office and every process it starts end together and
-    // a Ctrl-C at the terminal reaches only us.
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
-                                        POSIX_SPAWN_SETSIGDEF);
-    posix_spawnattr_setpgroup(&attr, 0);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attr, &none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGTERM);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0], &files, &attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0) {
-        throw AutomationError(QStringLiteral("LibreOffice could not be started from %1: %2")
-                                  .arg(sofficePath, QString::fromLocal8Bit(strerror(rc))));
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        throw AutomationError(QStringLiteral("LibreOffice could not be started: %1")
+                                  .arg(QString::fromLocal8Bit(strerror(errno))));
     }
+    if (pid == 0) {
+        // Child: only async-signal-safe calls until exec.
+        ::setpgid(0, 0);  // its own group: the office and its helpers end together
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // and it dies with us, however we end
+        if (::getppid() != parent) {
+            ::_exit(127);
+        }
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+            ::sigaction(sig, &dfl, nullptr);
+        }
+        const int devnull = ::open("/dev/null", O_RDWR);
+        if (devnull >= 0) {
+            ::dup2(devnull, 0);
+            ::dup2(devnull, 1);
+            ::dup2(devnull, 2);
+        }
+        ::execve(argv[0], argv.data(), environ);
+        ::_exit(127);
+    }
+    ::setpgid(pid, pid);  // also from here, so the group exists before anyone signals it
     pid_ = pid;
-    registerGroup(pid_);
+    registerGroup(pid);
 }
 
 void OfficeProcess::connect() {
@@ -238,6 +258,11 @@ void OfficeProcess::connect() {
                                       .arg(toQString(e.Message)));
         }
         if (!processAlive()) {
+            // A new profile makes the office exit once with code 81 and ask to be started again.
+            if (lastExitCode_ == 81 && restarts_++ < 3) {
+                spawn();
+                continue;
+            }
             throw AutomationError(
                 QStringLiteral("LibreOffice could not be started: its process ended before it "
                                "answered."));
@@ -260,6 +285,9 @@ bool OfficeProcess::processAlive() {
     const pid_t r = ::waitpid(pid_, &status, WNOHANG);
     if (r == 0) {
         return true;
+    }
+    if (r == pid_ && WIFEXITED(status)) {
+        lastExitCode_ = WEXITSTATUS(status);
     }
     // Reaped (or not ours): the group may still hold children, which killAndReap() ends.
     unregisterGroup(pid_);

@@ -63,6 +63,8 @@ public:
 
 private:
     void start(const QString& sofficePath);
+    void spawn();
+    static QString officeBinaryFor(const QString& sofficePath);
     void connect();
     bool processAlive();
     void killAndReap();
@@ -72,6 +74,9 @@ private:
     std::chrono::milliseconds callBound_;
     QTemporaryDir profile_;
     QString pipeName_;
+    QString officeBinary_;
+    int lastExitCode_ = -1;
+    int restarts_ = 0;
     std::atomic<pid_t> pid_{-1};
     bool ended_ = false;
     css::uno::Reference<css::uno::XComponentContext> context_;

@@ -1,0 +1,242 @@
+#include "WorkbookMaker.h"
+
+#include <com/sun/star/awt/Point.hpp>
+#include <com/sun/star/awt/Size.hpp>
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/drawing/XDrawPageSupplier.hpp>
+#include <com/sun/star/drawing/XShape.hpp>
+#include <com/sun/star/drawing/XShapes.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/graphic/GraphicProvider.hpp>
+#include <com/sun/star/graphic/XGraphic.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/sheet/XSheetAnnotations.hpp>
+#include <com/sun/star/sheet/XSheetAnnotationsSupplier.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/sheet/XSpreadsheets.hpp>
+#include <com/sun/star/table/CellAddress.hpp>
+#include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+#include <stdexcept>
+
+#include "reduce/LibreOfficeEngine.h"
+#include "reduce/OfficeProcess.h"
+
+using namespace lo;
+using css::uno::Any;
+using css::uno::Reference;
+using css::uno::Sequence;
+using css::uno::UNO_QUERY;
+using css::uno::UNO_QUERY_THROW;
+
+namespace {
+
+constexpr int kFillProbe = 6;
+
+Sequence<css::beans::PropertyValue> props(std::initializer_list<std::pair<const char*, Any>> list) {
+    Sequence<css::beans::PropertyValue> seq(static_cast<sal_Int32>(list.size()));
+    auto* out = seq.getArray();
+    for (const auto& [name, value] : list) {
+        out->Name = rtl::OUString::createFromAscii(name);
+        out->Value = value;
+        ++out;
+    }
+    return seq;
+}
+
+Reference<css::beans::XPropertySet> range(const Reference<css::sheet::XSpreadsheet>& sheet,
+                                          const RangeSpec& r) {
+    return Reference<css::beans::XPropertySet>(
+        sheet->getCellRangeByPosition(r.firstCol - 1, r.firstRow - 1, r.lastCol - 1, r.lastRow - 1),
+        UNO_QUERY_THROW);
+}
+
+css::awt::Point cellPosition(const Reference<css::sheet::XSpreadsheet>& sheet, int row, int col) {
+    Reference<css::beans::XPropertySet> cell(sheet->getCellByPosition(col - 1, row - 1),
+                                             UNO_QUERY_THROW);
+    css::awt::Point p;
+    cell->getPropertyValue("Position") >>= p;
+    return p;
+}
+
+Reference<css::drawing::XShapes> drawPage(const Reference<css::sheet::XSpreadsheet>& sheet) {
+    Reference<css::drawing::XDrawPageSupplier> supplier(sheet, UNO_QUERY_THROW);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    return Reference<css::drawing::XShapes>(supplier->getDrawPage(), UNO_QUERY_THROW);
+#pragma GCC diagnostic pop
+}
+
+void placeShape(const Reference<css::sheet::XSpreadsheet>& sheet,
+                const Reference<css::drawing::XShape>& shape, const RangeSpec& r) {
+    const css::awt::Point from = cellPosition(sheet, r.firstRow, r.firstCol);
+    const css::awt::Point to = cellPosition(sheet, r.lastRow + 1, r.lastCol + 1);
+    drawPage(sheet)->add(shape);
+    shape->setPosition(from);
+    shape->setSize(css::awt::Size(to.X - from.X - 10, to.Y - from.Y - 10));
+}
+
+}  // namespace
+
+QString filterForExtension(const QString& extension) {
+    const QString e = extension.toLower();
+    if (e == "xlsx") return QStringLiteral("Calc MS Excel 2007 XML");
+    if (e == "xlsm") return QStringLiteral("Calc MS Excel 2007 VBA XML");
+    if (e == "xltx") return QStringLiteral("Calc MS Excel 2007 XML Template");
+    if (e == "xls") return QStringLiteral("MS Excel 97");
+    if (e == "xlt") return QStringLiteral("MS Excel 97 Vorlage/Template");
+    if (e == "ods") return QStringLiteral("calc8");
+    if (e == "ots") return QStringLiteral("calc8_template");
+    throw std::runtime_error("no filter for " + extension.toStdString());
+}
+
+WorkbookMaker::WorkbookMaker()
+    : office_(std::make_unique<OfficeProcess>(LibreOfficeOptions::defaultSofficePath(),
+                                              std::chrono::seconds(120))) {}
+
+WorkbookMaker::~WorkbookMaker() = default;
+
+void WorkbookMaker::make(const QString& path, const QList<SheetSpec>& sheets,
+                         const QString& password) {
+    office_->call([&] {
+        Reference<css::lang::XComponent> component = office_->desktop()->loadComponentFromURL(
+            "private:factory/scalc", "_blank", 0, props({{"Hidden", Any(true)}}));
+        Reference<css::sheet::XSpreadsheetDocument> doc(component, UNO_QUERY_THROW);
+        Reference<css::sheet::XSpreadsheets> all = doc->getSheets();
+        Reference<css::container::XIndexAccess> indexed(all, UNO_QUERY_THROW);
+        for (int i = 0; i < sheets.size(); ++i) {
+            if (i >= indexed->getCount()) {
+                all->insertNewByName(toOUString(QStringLiteral("Sheet%1").arg(i + 1)),
+                                     static_cast<sal_Int16>(i));
+            }
+            Reference<css::sheet::XSpreadsheet> sheet(indexed->getByIndex(i), UNO_QUERY_THROW);
+            const SheetSpec& spec = sheets[i];
+            if (!spec.name.isEmpty()) {
+                Reference<css::container::XNamed>(sheet, UNO_QUERY_THROW)
+                    ->setName(toOUString(spec.name));
+            }
+            for (const RangeSpec& r : spec.filled) {
+                auto p = range(sheet, r);
+                p->setPropertyValue("IsCellBackgroundTransparent", Any(false));
+                p->setPropertyValue("CellBackColor", Any(sal_Int32(0xFFE699)));
+            }
+            for (const CellSpec& c : spec.cells) {
+                auto cell = sheet->getCellByPosition(c.col - 1, c.row - 1);
+                if (c.value.typeId() == QMetaType::Double || c.value.typeId() == QMetaType::Int) {
+                    cell->setValue(c.value.toDouble());
+                } else if (c.value.toString().startsWith(u'=')) {
+                    cell->setFormula(toOUString(c.value.toString()));
+                } else {
+                    Reference<css::text::XText>(cell, UNO_QUERY_THROW)
+                        ->setString(toOUString(c.value.toString()));
+                }
+            }
+            Reference<css::sheet::XSheetAnnotationsSupplier> notes(sheet, UNO_QUERY_THROW);
+            for (const CellSpec& n : spec.notes) {
+                notes->getAnnotations()->insertNew(
+                    css::table::CellAddress(static_cast<sal_Int16>(i), n.col - 1, n.row - 1),
+                    toOUString(n.value.toString()));
+            }
+            Reference<css::lang::XMultiServiceFactory> factory(component, UNO_QUERY_THROW);
+            for (const RangeSpec& r : spec.shapes) {
+                Reference<css::drawing::XShape> shape(
+                    factory->createInstance("com.sun.star.drawing.RectangleShape"), UNO_QUERY_THROW);
+                placeShape(sheet, shape, r);
+            }
+            if (!spec.images.isEmpty()) {
+                QTemporaryDir dir;
+                const QString png = dir.filePath("picture.png");
+                QImage image(32, 32, QImage::Format_RGB32);
+                image.fill(Qt::darkCyan);
+                image.save(png);
+                auto provider = css::graphic::GraphicProvider::create(office_->context());
+                Reference<css::graphic::XGraphic> graphic =
+                    provider->queryGraphic(props({{"URL", Any(fileUrl(png))}}));
+                for (const RangeSpec& r : spec.images) {
+                    Reference<css::drawing::XShape> shape(
+                        factory->createInstance("com.sun.star.drawing.GraphicObjectShape"),
+                        UNO_QUERY_THROW);
+                    Reference<css::beans::XPropertySet>(shape, UNO_QUERY_THROW)
+                        ->setPropertyValue("Graphic", Any(graphic));
+                    placeShape(sheet, shape, r);
+                }
+            }
+        }
+        auto args = password.isEmpty()
+                        ? props({{"FilterName", Any(toOUString(filterForExtension(
+                                                      QFileInfo(path).suffix())))},
+                                 {"Overwrite", Any(true)}})
+                        : props({{"FilterName",
+                                  Any(toOUString(filterForExtension(QFileInfo(path).suffix())))},
+                                 {"Overwrite", Any(true)},
+                                 {"Password", Any(toOUString(password))}});
+        Reference<css::frame::XStorable>(component, UNO_QUERY_THROW)
+            ->storeToURL(fileUrl(QFileInfo(path).absoluteFilePath()), args);
+        Reference<css::util::XCloseable>(component, UNO_QUERY_THROW)->close(true);
+    });
+}
+
+WorkbookMaker::Snapshot WorkbookMaker::read(const QString& path, int probe) {
+    Snapshot snap;
+    office_->call([&] {
+        Reference<css::lang::XComponent> component = office_->desktop()->loadComponentFromURL(
+            fileUrl(QFileInfo(path).absoluteFilePath()), "_blank", 0,
+            props({{"Hidden", Any(true)}, {"ReadOnly", Any(true)}}));
+        Reference<css::sheet::XSpreadsheetDocument> doc(component, UNO_QUERY_THROW);
+        Reference<css::container::XIndexAccess> sheets(doc->getSheets(), UNO_QUERY_THROW);
+        snap.sheetCount = sheets->getCount();
+        for (int i = 0; i < snap.sheetCount; ++i) {
+            Reference<css::sheet::XSpreadsheet> sheet(sheets->getByIndex(i), UNO_QUERY_THROW);
+            QList<QStringList> cells;
+            QStringList fills;
+            for (int r = 0; r < probe; ++r) {
+                QStringList row;
+                QString fillRow;
+                for (int c = 0; c < probe; ++c) {
+                    auto cell = sheet->getCellByPosition(c, r);
+                    row << toQString(cell->getFormula());
+                    if (r < kFillProbe && c < kFillProbe) {
+                        bool transparent = true;
+                        Reference<css::beans::XPropertySet>(cell, UNO_QUERY_THROW)
+                                ->getPropertyValue("IsCellBackgroundTransparent") >>=
+                            transparent;
+                        fillRow += transparent ? u'.' : u'x';
+                    }
+                }
+                cells << row;
+                if (r < kFillProbe) {
+                    fills << fillRow;
+                }
+            }
+            snap.cells << cells;
+            snap.fills << fills;
+            Reference<css::sheet::XSheetAnnotationsSupplier> notes(sheet, UNO_QUERY_THROW);
+            snap.noteCount << Reference<css::container::XIndexAccess>(notes->getAnnotations(),
+                                                                      UNO_QUERY_THROW)
+                                  ->getCount();
+            snap.shapeCount << Reference<css::container::XIndexAccess>(drawPage(sheet),
+                                                                       UNO_QUERY_THROW)
+                                   ->getCount();
+        }
+        Reference<css::frame::XModel> model(component, UNO_QUERY_THROW);
+        for (const auto& arg : model->getArgs()) {
+            if (arg.Name == "FilterName") {
+                rtl::OUString f;
+                arg.Value >>= f;
+                snap.filter = toQString(f);
+            }
+        }
+        Reference<css::util::XCloseable>(component, UNO_QUERY_THROW)->close(true);
+    });
+    return snap;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+// Makes and inspects real workbooks for the engine's tests, through a LibreOffice of its own.
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+namespace lo {
+class OfficeProcess;
+}
+
+struct CellSpec {
+    int row;  // 1-based
+    int col;  // 1-based
+    QVariant value;  // double -> number; QString starting "=" -> formula; other QString -> text
+};
+
+struct RangeSpec {
+    int firstRow, firstCol, lastRow, lastCol;  // 1-based, inclusive
+};
+
+struct SheetSpec {
+    QString name;
+    QList<CellSpec> cells;
+    QList<RangeSpec> filled;  // ranges given a background colour
+    QList<CellSpec> notes;    // a note with the value's text at row/col
+    QList<RangeSpec> shapes;  // a rectangle covering the range
+    QList<RangeSpec> images;  // a picture covering the range
+};
+
+// The formats a workbook can be written in, by extension.
+QString filterForExtension(const QString& extension);
+
+class WorkbookMaker {
+public:
+    WorkbookMaker();
+    ~WorkbookMaker();
+
+    // Writes a workbook with these sheets; the format follows the path's extension. A password
+    // writes it encrypted.
+    void make(const QString& path, const QList<SheetSpec>& sheets,
+              const QString& password = QString());
+
+    struct Snapshot {
+        int sheetCount = 0;
+        // Per sheet: formula or text of every cell in rows/cols 1..probe, "" for empty.
+        QList<QList<QStringList>> cells;
+        // Per sheet, one text per row of the probe block: "x" for a filled background, "." not.
+        QList<QStringList> fills;
+        QList<int> noteCount;
+        QList<int> shapeCount;
+        QString filter;
+    };
+    // Opens a workbook read-only and reads the top-left probe x probe block of every sheet (fills:
+    // the top-left 6 x 6).
+    Snapshot read(const QString& path, int probe = 30);
+
+private:
+    std::unique_ptr<lo::OfficeProcess> office_;
+};

@@ -1,0 +1,203 @@
+// The trim on real workbooks in a real LibreOffice, in every format the program meets.
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "RecordingProgress.h"
+#include "WorkbookMaker.h"
+#include "reduce/InstanceControl.h"
+#include "reduce/LibreOfficeEngine.h"
+#include "reduce/WorkbookTrim.h"
+
+Q_DECLARE_METATYPE(QList<SheetSpec>)
+
+namespace {
+
+QByteArray digest(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+QStringList rows(std::initializer_list<const char*> list) {
+    QStringList out;
+    for (const char* s : list) {
+        out << QString::fromLatin1(s);
+    }
+    return out;
+}
+
+}  // namespace
+
+class TestWorkbookTrim : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { maker_ = std::make_unique<WorkbookMaker>(); }
+    void cleanupTestCase() { maker_.reset(); }
+
+    void trimsEveryFormat_data();
+    void trimsEveryFormat();
+    void severalSheetsMoveTheOverallBar_data();
+    void severalSheetsMoveTheOverallBar();
+
+private:
+    std::unique_ptr<WorkbookMaker> maker_;
+    QTemporaryDir dir_;
+};
+
+void TestWorkbookTrim::trimsEveryFormat_data() {
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QList<SheetSpec>>("sheets");
+    QTest::addColumn<QList<int>>("maxima");       // ProgressBar2 maxima, row pass then column pass
+    QTest::addColumn<QList<int>>("passEnds");     // ProgressBar2's value at the end of each pass
+    QTest::addColumn<QStringList>("fillsAfter");  // the 6 x 6 top-left block's fills afterwards
+    QTest::addColumn<QStringList>("firstRowAfter");
+    QTest::addColumn<int>("notesAfter");
+    QTest::addColumn<int>("shapesAfter");
+
+    const QStringList none = rows({"......", "......", "......", "......", "......", "......"});
+    for (const char* ext : {"xlsx", "xls", "ods", "xlt"}) {
+        const QString e = QString::fromLatin1(ext);
+        auto name = [&](const char* what) { return QByteArray(what) + " " + ext; };
+
+        SheetSpec onlyA1;
+        onlyA1.cells = {{1, 1, QStringLiteral("only")}};
+        onlyA1.filled = {{1, 1, 500, 20}};
+        QTest::newRow(name("A1 with formatting to T500"))
+            << e << QList<SheetSpec>{onlyA1} << QList<int>{498, 18} << QList<int>{499, 19}
+            << rows({"x.....", "......", "......", "......", "......", "......"})
+            << QStringList{"only", "", "", "", "", ""} << 0 << 0;
+
+        SheetSpec empty;
+        empty.filled = {{3, 3, 40, 9}};
+        QTest::newRow(name("colour-only sheet is untouched"))
+            << e << QList<SheetSpec>{empty} << QList<int>{} << QList<int>{}
+            << rows({"......", "......", "..xxxx", "..xxxx", "..xxxx", "..xxxx"})
+            << QStringList{"", "", "", "", "", ""} << 0 << 0;
+
+        SheetSpec tight;
+        tight.cells = {{1, 1, 1.0}, {2, 1, 2.0}, {3, 1, QStringLiteral("=SUM(A1:A2)")},
+                       {1, 3, QStringLiteral("c")},  {3, 3, QStringLiteral("=A3*2")}};
+        QTest::newRow(name("used range ends at the last filled cell"))
+            << e << QList<SheetSpec>{tight} << QList<int>{-1, -1} << QList<int>{} << none
+            << QStringList{"1", "", "c", "", "", ""} << 0 << 0;
+
+        SheetSpec emptyFormula;
+        emptyFormula.cells = {{1, 1, QStringLiteral("top")}, {8, 2, QStringLiteral("=\"\"")}};
+        emptyFormula.filled = {{1, 1, 20, 4}};
+        QTest::newRow(name("formula giving empty text counts as filled"))
+            << e << QList<SheetSpec>{emptyFormula} << QList<int>{11, 1} << QList<int>{12, 2}
+            << rows({"xx....", "xx....", "xx....", "xx....", "xx....", "xx...."})
+            << QStringList{"top", "", "", "", "", ""} << 0 << 0;
+
+        SheetSpec colourBelow;
+        colourBelow.cells = {{1, 1, QStringLiteral("top")}};
+        colourBelow.filled = {{10, 1, 10, 1}};
+        QTest::newRow(name("a colour-only cell below the data does not count"))
+            << e << QList<SheetSpec>{colourBelow} << QList<int>{8, -1} << QList<int>{9}
+            << none << QStringList{"top", "", "", "", "", ""} << 0 << 0;
+
+        SheetSpec objectsBelow;
+        objectsBelow.cells = {{1, 1, 5.0}, {2, 2, QStringLiteral("=A1+1")}};
+        objectsBelow.notes = {{12, 4, QStringLiteral("keep this note")}};
+        objectsBelow.images = {{20, 6, 24, 7}};
+        objectsBelow.filled = {{1, 1, 30, 10}};
+        QTest::newRow(name("a note and a picture below the data are kept"))
+            << e << QList<SheetSpec>{objectsBelow} << QList<int>{5, 2} << QList<int>{6, 3}
+            << rows({"xxxxxx", "xxxxxx", "xxxxxx", "xxxxxx", "xxxxxx", "xxxxxx"})
+            << QStringList{"5", "", "", "", "", ""} << 1 << 1;
+    }
+}
+
+void TestWorkbookTrim::trimsEveryFormat() {
+    QFETCH(QString, extension);
+    QFETCH(QList<SheetSpec>, sheets);
+    QFETCH(QList<int>, maxima);
+    QFETCH(QList<int>, passEnds);
+    QFETCH(QStringList, fillsAfter);
+    QFETCH(QStringList, firstRowAfter);
+    QFETCH(int, notesAfter);
+    QFETCH(int, shapesAfter);
+
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_');
+    const QString source = dir_.filePath(tag + QStringLiteral(".") + extension);
+    const QString reduced = dir_.filePath(tag + QStringLiteral("-reduced.") + extension);
+    maker_->make(source, sheets);
+    const QByteArray before = digest(source);
+    const WorkbookMaker::Snapshot original = maker_->read(source);
+
+    auto engine = makeLibreOfficeEngine();
+    RecordingProgress progress;
+    {
+        auto application = OpenWorkbookInExcel(*engine, source);
+        Workbook& workbook = application->workbook(application->workbookCount());
+        ReduceWorkbook(workbook, progress);
+        workbook.saveAs(reduced);
+        application->quit();
+    }
+
+    QCOMPARE(digest(source), before);
+    QCOMPARE(progress.maxima, maxima);
+    // Each pass ends on its full count; the bar is reset to 0 after the last sheet.
+    QList<int> ends;
+    for (int i = 0; i + 1 < progress.values.size(); ++i) {
+        if (progress.values[i + 1] <= progress.values[i]) {
+            ends << progress.values[i];
+        }
+    }
+    QCOMPARE(ends, passEnds);
+    QCOMPARE(progress.values.last(), 0);
+    QCOMPARE(progress.pointers, QList<int>{11});
+
+    const WorkbookMaker::Snapshot after = maker_->read(reduced);
+    QCOMPARE(after.filter, original.filter);
+    QCOMPARE(after.sheetCount, 1);
+    QCOMPARE(after.fills[0], fillsAfter);
+    QCOMPARE(after.cells[0][0].mid(0, 6), firstRowAfter);
+    // Everything inside the kept block reads back exactly as it was.
+    for (const CellSpec& c : sheets[0].cells) {
+        QCOMPARE(after.cells[0][c.row - 1][c.col - 1], original.cells[0][c.row - 1][c.col - 1]);
+    }
+    QCOMPARE(after.noteCount[0], notesAfter);
+    QCOMPARE(after.shapeCount[0], shapesAfter);
+}
+
+void TestWorkbookTrim::severalSheetsMoveTheOverallBar_data() {
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("xlsx") << QStringLiteral("xlsx");
+    QTest::newRow("ods") << QStringLiteral("ods");
+}
+
+void TestWorkbookTrim::severalSheetsMoveTheOverallBar() {
+    QFETCH(QString, extension);
+    QList<SheetSpec> sheets;
+    for (int i = 0; i < 4; ++i) {
+        SheetSpec s;
+        if (i != 1) {  // the second sheet stays empty
+            s.cells = {{1, 1, double(i)}};
+            s.filled = {{1, 1, 10 + i, 3}};
+        }
+        sheets << s;
+    }
+    const QString source = dir_.filePath(QStringLiteral("four-sheets.") + extension);
+    maker_->make(source, sheets);
+
+    auto engine = makeLibreOfficeEngine();
+    RecordingProgress progress;
+    auto application = OpenWorkbookInExcel(*engine, source);
+    ReduceWorkbook(application->workbook(application->workbookCount()), progress);
+    application->quit();
+
+    QCOMPARE(progress.overall, (QList<int>{25, 50, 75, 100}));
+    // Three trimmed sheets (the empty one sets no maximum): rows 10, 12, 13 less row 1.
+    QCOMPARE(progress.maxima, (QList<int>{8, 1, 10, 1, 11, 1}));
+    QCOMPARE(progress.values.last(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestWorkbookTrim)
+#include "tst_workbooktrim.moc"
