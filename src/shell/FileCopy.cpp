@@ -15,7 +15,11 @@ void copyFileReplacing(const QString& source, const QString& destination) {
     if (target.isDir()) {
         throw DescribedError(QStringLiteral("%1 is a folder, not a file path.").arg(destination));
     }
-    if (target.exists() && !target.isWritable()) {
+    // A file without any write permission is read-only even for a user who could still write it
+    // (root would).
+    constexpr QFile::Permissions kAnyWrite =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (target.exists() && (!target.isWritable() || !(target.permissions() & kAnyWrite))) {
         throw DescribedError(QStringLiteral("%1 is read-only.").arg(destination));
     }
     QSaveFile out(destination);
