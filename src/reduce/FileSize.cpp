@@ -40,7 +40,10 @@ QString formatScaled(qint64 size, qint64 unit, int decimals, const QLocale& loca
         while (digits.endsWith(u'0')) {
             digits.chop(1);
         }
-        text += locale.decimalPoint() + digits;
+        text += locale.decimalPoint();
+        for (const QChar digit : digits) {
+            text += locale.toString(digit.digitValue());  // in the locale's own digits, as above
+        }
     }
     return text;
 }
