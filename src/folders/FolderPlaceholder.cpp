@@ -1,1 +1,0 @@
-// Folder services are added here.
