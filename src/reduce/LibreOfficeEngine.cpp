@@ -88,6 +88,28 @@ constexpr const char* kFormatProperties[] = {
     "DiagonalBLTR",  "CellProtection",              "ParaIndent",   "ShrinkToFit",
 };
 
+rtl::OUString filterOf(const Reference<css::lang::XComponent>& document) {
+    rtl::OUString filter;
+    Reference<css::frame::XModel> model(document, UNO_QUERY_THROW);
+    for (const auto& arg : model->getArgs()) {
+        if (arg.Name == "FilterName") {
+            arg.Value >>= filter;
+        }
+    }
+    return filter;
+}
+
+// A damaged workbook whose bytes the office could only take as text or a web page: opening
+// it "succeeds", but what would be saved is no longer the workbook.
+bool readAsPlainText(const rtl::OUString& filter, const QString& extension) {
+    const QString f = toQString(filter);
+    const bool textFilter = f.startsWith(QLatin1String("Text")) || f.contains(QLatin1String("HTML"));
+    static const QStringList textExtensions = {QStringLiteral("csv"), QStringLiteral("txt"),
+                                               QStringLiteral("tsv"), QStringLiteral("htm"),
+                                               QStringLiteral("html")};
+    return textFilter && !textExtensions.contains(extension.toLower());
+}
+
 class LoWorksheet : public Worksheet {
 public:
     LoWorksheet(std::shared_ptr<OfficeProcess> office, Reference<css::sheet::XSpreadsheet> sheet,
@@ -292,15 +314,18 @@ public:
 
     void saveAs(const QString& path) override {
         const QString target = QFileInfo(path).absoluteFilePath();
+        const QFileInfo folder(QFileInfo(target).absolutePath());
+        if (!folder.isDir()) {
+            // The office would make the missing folders; a save writes the one file only.
+            throw AutomationError(
+                QStringLiteral("The folder %1 does not exist.").arg(folder.filePath()));
+        }
+        if (QFileInfo(target).isDir()) {
+            throw AutomationError(QStringLiteral("%1 is a folder, not a file path.").arg(target));
+        }
         try {
             office_->call([&] {
-                Reference<css::frame::XModel> model(document_, UNO_QUERY_THROW);
-                rtl::OUString filter;
-                for (const auto& arg : model->getArgs()) {
-                    if (arg.Name == "FilterName") {
-                        arg.Value >>= filter;
-                    }
-                }
+                const rtl::OUString filter = filterOf(document_);
                 if (filter.isEmpty()) {
                     throw AutomationError(QStringLiteral("The workbook's file format is not known, "
                                                          "so it cannot be saved in it."));
@@ -351,6 +376,13 @@ public:
 
     Workbook& openWorkbook(const QString& path, bool editable) override {
         const QString absolute = QFileInfo(path).absoluteFilePath();
+        const QFileInfo file(absolute);
+        if (file.isFile() && file.size() == 0) {
+            // The office would make a new workbook of an empty file; there is nothing to reduce.
+            office_->shutdown();
+            throw AutomationError(
+                QStringLiteral("The file %1 is empty: it holds no workbook.").arg(absolute));
+        }
         Reference<css::lang::XComponent> document;
         try {
             office_->call([&] {
@@ -373,8 +405,14 @@ public:
                                       .arg(absolute, e.description()));
         }
         const bool isWorkbook = office_->call<bool>([&] {
-            return Reference<css::sheet::XSpreadsheetDocument>(document, UNO_QUERY).is();
+            if (!Reference<css::sheet::XSpreadsheetDocument>(document, UNO_QUERY).is()) {
+                return false;
+            }
+            return !readAsPlainText(filterOf(document), file.suffix());
         });
+        if (!isWorkbook && document.is()) {
+            LoWorkbook(office_, document).close();
+        }
         if (!isWorkbook) {
             // Nothing came back (a password, a damaged file) or it opened as something else.
             office_->shutdown();

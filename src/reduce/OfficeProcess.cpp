@@ -3,6 +3,7 @@
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
 #include <cppu/unotype.hxx>
 #include <cppuhelper/bootstrap.hxx>
 #include <cppuhelper/exc_hlp.hxx>
@@ -370,6 +371,20 @@ void OfficeProcess::call(const std::function<void()>& work) {
             throwEnded(QStringLiteral("LibreOffice did not answer within %1 seconds; its process "
                                       "was ended.")
                            .arg(callBound_.count() / 1000.0));
+        }
+        if (cppu::getCaughtException().isExtractableTo(
+                cppu::UnoType<css::lang::DisposedException>::get())) {
+            // The connection is gone: the office died (give it a moment to be seen so) or it
+            // dropped us; either way this instance is finished.
+            const auto giveUp = std::chrono::steady_clock::now() + 2s;
+            while (processAlive() && std::chrono::steady_clock::now() < giveUp) {
+                std::this_thread::sleep_for(20ms);
+            }
+            if (processAlive()) {
+                throwEnded(QStringLiteral("The connection to LibreOffice was lost; its process "
+                                          "was ended."));
+            }
+            throwEnded(QStringLiteral("The LibreOffice process ended unexpectedly."));
         }
         if (!processAlive()) {
             throwEnded(QStringLiteral("The LibreOffice process ended unexpectedly."));

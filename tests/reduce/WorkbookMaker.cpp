@@ -2,6 +2,7 @@
 
 #include <com/sun/star/awt/Point.hpp>
 #include <com/sun/star/awt/Size.hpp>
+#include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
@@ -42,6 +43,13 @@ using css::uno::UNO_QUERY_THROW;
 namespace {
 
 constexpr int kFillProbe = 6;
+
+Sequence<css::beans::NamedValue> ooxmlPassword(const QString& password) {
+    Sequence<css::beans::NamedValue> data(2);
+    data.getArray()[0] = css::beans::NamedValue("OOXPassword", Any(toOUString(password)));
+    data.getArray()[1] = css::beans::NamedValue("CryptoType", Any(rtl::OUString("Standard")));
+    return data;
+}
 
 Sequence<css::beans::PropertyValue> props(std::initializer_list<std::pair<const char*, Any>> list) {
     Sequence<css::beans::PropertyValue> seq(static_cast<sal_Int32>(list.size()));
@@ -172,14 +180,20 @@ void WorkbookMaker::make(const QString& path, const QList<SheetSpec>& sheets,
                 }
             }
         }
-        auto args = password.isEmpty()
-                        ? props({{"FilterName", Any(toOUString(filterForExtension(
-                                                      QFileInfo(path).suffix())))},
-                                 {"Overwrite", Any(true)}})
-                        : props({{"FilterName",
-                                  Any(toOUString(filterForExtension(QFileInfo(path).suffix())))},
-                                 {"Overwrite", Any(true)},
-                                 {"Password", Any(toOUString(password))}});
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        auto args = props({{"FilterName", Any(toOUString(filterForExtension(suffix)))},
+                           {"Overwrite", Any(true)}});
+        if (!password.isEmpty()) {
+            const bool ooxml = suffix.startsWith(QLatin1String("xlsx")) ||
+                               suffix == QLatin1String("xlsm");
+            args = props({{"FilterName", Any(toOUString(filterForExtension(suffix)))},
+                          {"Overwrite", Any(true)},
+                          // the Office Open XML export encrypts only when given this
+                          ooxml ? std::pair<const char*, Any>{"EncryptionData",
+                                                              Any(ooxmlPassword(password))}
+                                : std::pair<const char*, Any>{"Password",
+                                                              Any(toOUString(password))}});
+        }
         Reference<css::frame::XStorable>(component, UNO_QUERY_THROW)
             ->storeToURL(fileUrl(QFileInfo(path).absoluteFilePath()), args);
         Reference<css::util::XCloseable>(component, UNO_QUERY_THROW)->close(true);
