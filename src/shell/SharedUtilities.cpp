@@ -20,11 +20,12 @@ QString NormalizeBackslashes(const QString& path) {
         // QString::replace does not look at replaced text again: "///" becomes "//".
         return QString(path).replace(doubled, single);
     }
+    // Linux paths have no network prefix to keep: any run of leading separators is the root.
     qsizetype first = 1;
     while (first < path.size() && path.at(first) == u'/') {
         ++first;
     }
-    return doubled + path.mid(first).replace(doubled, single);
+    return single + path.mid(first).replace(doubled, single);
 }
 
 void ForceDeleteFile(const QString& path) {

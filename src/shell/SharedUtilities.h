@@ -18,8 +18,7 @@ bool IsFolder(const QString& path);
 QString FileNameOnly(const QString& path);
 
 // Collapses doubled separators, scanning once from left to right (so "///" becomes "//").
-// A path that starts with "/" comes back with exactly two leading separators, the prefix the
-// rest of the program treats as a network path.
+// Any run of leading separators becomes the single root "/".
 QString NormalizeBackslashes(const QString& path);
 
 // Removes the one file named by the path (wildcard characters in it are ordinary characters)

@@ -123,18 +123,18 @@ class TestSharedUtilities : public QObject {
                                                  << "a//b";
         QTest::newRow("trailing doubled") << "a/b//"
                                           << "a/b/";
-        QTest::newRow("one leading gains a second") << "/server/share/book.xls"
-                                                    << "//server/share/book.xls";
-        QTest::newRow("four leading, doubled inside") << "////server//share//book.xls"
-                                                      << "//server/share/book.xls";
-        QTest::newRow("two leading kept") << "//server/book.xls"
-                                          << "//server/book.xls";
+        QTest::newRow("one leading stays one") << "/home/ann/book.xls"
+                                               << "/home/ann/book.xls";
+        QTest::newRow("four leading, doubled inside") << "////home//ann//book.xls"
+                                                      << "/home/ann/book.xls";
+        QTest::newRow("two leading become the root") << "//Book.xls"
+                                                     << "/Book.xls";
         QTest::newRow("lone separator") << "/"
-                                        << "//";
+                                        << "/";
         QTest::newRow("only separators") << "////"
-                                         << "//";
+                                         << "/";
         QTest::newRow("leading run, then a run of three") << "///a///b"
-                                                          << "//a//b";
+                                                          << "/a//b";
         QTest::newRow("empty") << ""
                                << "";
         QTest::newRow("backslashes untouched") << "a\\\\b"
