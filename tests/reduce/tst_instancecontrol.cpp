@@ -1,0 +1,137 @@
+// How the program gets hold of the office: the start-up check, the warning about the user's own
+// office, and opening each workbook in a new instance.
+
+#include <QtTest>
+
+#include "FakeAutomation.h"
+#include "reduce/InstanceControl.h"
+#include "support/FakeShellDialogs.h"
+
+class TestInstanceControl : public QObject {
+    Q_OBJECT
+
+private slots:
+    void checkPassesSilentlyAndKeepsNoInstance();
+    void checkShowsTheTroubleshootingText();
+    void runningOffice_data();
+    void runningOffice();
+    void warningAnswers_data();
+    void warningAnswers();
+    void templatesOpenEditable_data();
+    void templatesOpenEditable();
+    void failedOpenReachesTheCaller();
+};
+
+void TestInstanceControl::checkPassesSilentlyAndKeepsNoInstance() {
+    FakeEngine engine;
+    FakeShellDialogs dialogs;
+    QVERIFY(CheckExcelInstalled(engine, dialogs));
+    QCOMPARE(dialogs.boxes.size(), 0);
+    QCOMPARE(engine.calls, QStringList{"create"});
+}
+
+void TestInstanceControl::checkShowsTheTroubleshootingText() {
+    FakeEngine engine;
+    engine.createFails = true;
+    FakeShellDialogs dialogs;
+    QVERIFY(!CheckExcelInstalled(engine, dialogs));
+    QCOMPARE(dialogs.boxes.size(), 1);
+    const auto& box = dialogs.boxes.first();
+    QCOMPARE(box.text,
+             QStringLiteral(
+                 "Error 842001. A normal instance of Excel could not be created.\r\n\r\n"
+                 "1. Please make sure Excel is installed on this computer.\r\n\r\n"
+                 "2. Please open Excel normally and make sure a blank spreadsheet opens "
+                 "immediately without any interrupting window (such as an Excel file recovery "
+                 "window).\r\n\r\n"
+                 "3. Please make sure that when you double-click on a XLS or XLSX file that Excel "
+                 "opens normally without any interrupting messages.\r\n\r\n"
+                 "4. All versions of Excel are supported by this software except for the rare "
+                 "Excel Starter and Student editions."));
+    QCOMPARE(box.buttons, MessageButtons::Ok);
+    QCOMPARE(box.icon, MessageIcon::None);
+    QCOMPARE(box.title, QString());  // the application title
+}
+
+void TestInstanceControl::runningOffice_data() {
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("none running") << false << QStringLiteral("LibreOffice") << false;
+    QTest::newRow("running") << true << QStringLiteral("LibreOffice") << true;
+    QTest::newRow("another name") << true << QStringLiteral("libreoffice") << false;
+}
+
+void TestInstanceControl::runningOffice() {
+    QFETCH(bool, running);
+    QFETCH(QString, name);
+    QFETCH(bool, expected);
+    FakeEngine engine;
+    engine.userRunning = running;
+    engine.runningName = name;
+    QCOMPARE(IsExcelRunning(engine), expected);
+    QVERIFY(!engine.calls.contains(QStringLiteral("create")));  // never starts one to ask
+}
+
+void TestInstanceControl::warningAnswers_data() {
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<QList<MessageAnswer>>("answers");
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("not running: no question") << false << QList<MessageAnswer>{} << false;
+    QTest::newRow("running, Yes runs anyway") << true << QList<MessageAnswer>{MessageAnswer::Yes}
+                                              << false;
+    QTest::newRow("running, No stops") << true << QList<MessageAnswer>{MessageAnswer::No} << true;
+}
+
+void TestInstanceControl::warningAnswers() {
+    QFETCH(bool, running);
+    QFETCH(QList<MessageAnswer>, answers);
+    QFETCH(bool, stop);
+    FakeEngine engine;
+    engine.userRunning = running;
+    FakeShellDialogs dialogs;
+    for (MessageAnswer a : answers) dialogs.answers.enqueue(a);
+    QCOMPARE(WarnIfExcelOpen(engine, dialogs), stop);
+    QCOMPARE(dialogs.boxes.size(), answers.size());
+    if (!answers.isEmpty()) {
+        QCOMPARE(dialogs.boxes.first().text,
+                 QStringLiteral("Excel may be open. It is recommended that you close Excel "
+                                "first.\rUse Ctrl+Alt+Del > Task Manager > EXCEL.EXE if "
+                                "necessary.\r\n\r\nWould you like to proceed anyway?"));
+        QCOMPARE(dialogs.boxes.first().buttons, MessageButtons::YesNo);
+        QCOMPARE(dialogs.boxes.first().icon, MessageIcon::None);
+    }
+}
+
+void TestInstanceControl::templatesOpenEditable_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("editable");
+    QTest::newRow("Report.xlt") << QStringLiteral("/data/Report.xlt") << true;
+    QTest::newRow("REPORT.XLT") << QStringLiteral("/data/REPORT.XLT") << false;
+    QTest::newRow("report.xltx") << QStringLiteral("/data/report.xltx") << false;
+    QTest::newRow("book.xls") << QStringLiteral("/data/book.xls") << false;
+    QTest::newRow("no extension, ends in xlt") << QStringLiteral("/data/bookxlt") << true;
+}
+
+void TestInstanceControl::templatesOpenEditable() {
+    QFETCH(QString, path);
+    QFETCH(bool, editable);
+    FakeEngine engine;
+    auto application = OpenWorkbookInExcel(engine, path);
+    QCOMPARE(engine.calls, (QStringList{"create", QStringLiteral("open %1 editable=%2")
+                                                     .arg(path)
+                                                     .arg(editable)}));
+    QCOMPARE(application->workbookCount(), 1);
+}
+
+void TestInstanceControl::failedOpenReachesTheCaller() {
+    FakeEngine engine;
+    engine.openFails = true;
+    QVERIFY_THROWS_EXCEPTION(AutomationError, OpenWorkbookInExcel(engine, "/data/a.xls"));
+    engine.openFails = false;
+    engine.createFails = true;
+    QVERIFY_THROWS_EXCEPTION(AutomationError, OpenWorkbookInExcel(engine, "/data/a.xls"));
+}
+
+QTEST_GUILESS_MAIN(TestInstanceControl)
+#include "tst_instancecontrol.moc"
