@@ -1,0 +1,173 @@
+// quillmarsh-reduce as a user runs it: the real program, real workbooks, a real office.
+
+#include <signal.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "WorkbookMaker.h"
+
+namespace {
+
+QByteArray digest(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// Office processes started on behalf of the given program.
+int officesOf(qint64 pid) {
+    int count = 0;
+    const QByteArray marker = "pipe,name=quillmarsh-" + QByteArray::number(pid) + "-";
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(marker)) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+            if (stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z ")) ++count;
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+class TestCommandLineReducer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void usageErrors_data();
+    void usageErrors();
+    void reducesEachFileAndReportsFailures();
+    void interruptLeavesNothingBehind();
+
+private:
+    // Runs the tool in the work folder with its own temporary folders.
+    QProcess* start(const QStringList& arguments);
+
+    QTemporaryDir work_;
+    QTemporaryDir temp_;  // TMPDIR and TEMP of the tool: must be empty after every run
+    std::unique_ptr<QProcess> process_;
+};
+
+void TestCommandLineReducer::initTestCase() {
+    QVERIFY(work_.isValid() && temp_.isValid());
+    WorkbookMaker maker;
+    SheetSpec bloated;
+    bloated.cells = {{1, 1, QStringLiteral("Region")}, {1, 2, QStringLiteral("Sales")},
+                     {2, 1, QStringLiteral("North")}, {2, 2, 120.0},
+                     {3, 2, QStringLiteral("=B2*2")}};
+    bloated.filled = {{1, 1, 3000, 30}};
+    maker.make(work_.filePath(QStringLiteral("Quarterly Report ä.xlsx")), {bloated});
+    maker.make(work_.filePath(QStringLiteral("budget.ods")), {bloated});
+    maker.make(work_.filePath(QStringLiteral("old.xls")), {bloated});
+    QFile junk(work_.filePath(QStringLiteral("notes.xls")));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write("these are my notes, not a workbook\n");
+    QDir(work_.path()).mkdir(QStringLiteral("out"));
+}
+
+QProcess* TestCommandLineReducer::start(const QStringList& arguments) {
+    process_ = std::make_unique<QProcess>();
+    process_->setWorkingDirectory(work_.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), temp_.path());
+    env.insert(QStringLiteral("TEMP"), temp_.path());
+    process_->setProcessEnvironment(env);
+    process_->start(QStringLiteral(QUILLMARSH_REDUCE_BINARY), arguments);
+    return process_.get();
+}
+
+void TestCommandLineReducer::usageErrors_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("stderrHas");
+    QTest::newRow("no files") << QStringList{} << 2 << QStringLiteral("no files given");
+    QTest::newRow("unknown option") << QStringList{"--fast", "a.xls"} << 2
+                                    << QStringLiteral("unknown option --fast");
+    QTest::newRow("folder missing its value") << QStringList{"a.xls", "--output-folder"} << 2
+                                              << QStringLiteral("needs a folder");
+    QTest::newRow("folder that does not exist")
+        << QStringList{"--output-folder", "nowhere", "old.xls"} << 2
+        << QStringLiteral("does not exist");
+    QTest::newRow("help") << QStringList{"--help"} << 0 << QString();
+}
+
+void TestCommandLineReducer::usageErrors() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, stderrHas);
+    QProcess* p = start(arguments);
+    QVERIFY(p->waitForFinished(60000));
+    QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p->exitCode(), status);
+    const QString out = QString::fromUtf8(p->readAllStandardOutput());
+    const QString err = QString::fromUtf8(p->readAllStandardError());
+    if (status == 0) {
+        QVERIFY(out.startsWith(QStringLiteral("Usage: quillmarsh-reduce")));
+    } else {
+        QVERIFY2(err.contains(stderrHas), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("Usage: quillmarsh-reduce")) ||
+                     stderrHas == QStringLiteral("does not exist"),
+                 qPrintable(err));
+    }
+}
+
+void TestCommandLineReducer::reducesEachFileAndReportsFailures() {
+    const QStringList sources = {"Quarterly Report ä.xlsx", "notes.xls", "old.xls", "budget.ods"};
+    QHash<QString, QByteArray> before;
+    for (const QString& s : sources) before[s] = digest(work_.filePath(s));
+
+    QProcess* p = start(QStringList{"--output-folder", "out"} + sources);
+    QVERIFY(p->waitForFinished(300000));
+    QCOMPARE(p->exitCode(), 1);  // one file failed
+    const QStringList lines =
+        QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), sources.size() + 1);
+    QCOMPARE(lines.last(), QStringLiteral("3 reduced, 1 failed"));
+
+    for (int i = 0; i < sources.size(); ++i) {
+        const QStringList fields = lines[i].split(u'\t');
+        QCOMPARE(fields.size(), 4);
+        QCOMPARE(fields[0], sources[i]);
+        QVERIFY2(!fields[1].isEmpty(), qPrintable(lines[i]));  // every source was measured
+        if (sources[i] == QStringLiteral("notes.xls")) {
+            QVERIFY2(fields[3].startsWith(QStringLiteral("error: ")), qPrintable(lines[i]));
+            QVERIFY(!QFile::exists(work_.filePath(QStringLiteral("out/notes-reduced.xls"))));
+            continue;
+        }
+        const QString dot = QStringLiteral(".");
+        const qsizetype last = sources[i].lastIndexOf(dot);
+        const QString saved = work_.filePath(QStringLiteral("out/") + sources[i].left(last) +
+                                             QStringLiteral("-reduced") + sources[i].mid(last));
+        QCOMPARE(fields[3], saved);
+        QVERIFY(QFile::exists(saved));
+        // Formatting to row 3000 and column 30 is gone: the copy is smaller.
+        QVERIFY2(QFileInfo(saved).size() < QFileInfo(work_.filePath(sources[i])).size(),
+                 qPrintable(lines[i]));
+    }
+    for (const QString& s : sources) QCOMPARE(digest(work_.filePath(s)), before[s]);
+    QCOMPARE(QDir(temp_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+}
+
+void TestCommandLineReducer::interruptLeavesNothingBehind() {
+    QProcess* p = start({QStringLiteral("old.xls"), QStringLiteral("budget.ods")});
+    QVERIFY(p->waitForStarted());
+    const qint64 pid = p->processId();
+    QTRY_VERIFY_WITH_TIMEOUT(officesOf(pid) > 0, 60000);
+    ::kill(pid, SIGINT);
+    QVERIFY(p->waitForFinished(60000));
+    QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p->exitCode(), 128 + SIGINT);
+    QCOMPARE(officesOf(pid), 0);
+    QCOMPARE(QDir(temp_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestCommandLineReducer)
+#include "tst_commandlinereducer.moc"
