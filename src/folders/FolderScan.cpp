@@ -21,8 +21,8 @@
 
 namespace {
 
-// Hidden system folders (with or without a link) are never entered, as on Windows; no Linux
-// folder carries the system bit, so this keeps only the rule itself.
+// Folders marked hidden and system (with or without a link) are never entered. Linux sets no
+// system bit, so in practice no folder is left out for this.
 constexpr int kHiddenSystemFolder = kAttributeDirectory | kAttributeSystem | kAttributeHidden;
 constexpr int kHiddenSystemLink = kHiddenSystemFolder | kAttributeReparsePoint;
 
