@@ -27,7 +27,18 @@ QString FileList::text(int row) const { return item(row)->text(0); }
 
 void FileList::setText(int row, const QString& text) { item(row)->setText(0, text); }
 
-void FileList::removeRow(int row) { delete item(row); }
+void FileList::removeRow(int row) {
+    QTreeWidgetItem* doomed = item(row);
+    // A single-selection view selects the row after a removed current row; only the rows the
+    // user selected stay selected.
+    QList<QTreeWidgetItem*> selected = view_->selectedItems();
+    selected.removeAll(doomed);
+    delete doomed;
+    view_->clearSelection();
+    for (QTreeWidgetItem* kept : selected) {
+        kept->setSelected(true);
+    }
+}
 
 void FileList::clear() { view_->clear(); }
 

@@ -26,8 +26,8 @@ class FileList {
     QString text(int row) const;
     void setText(int row, const QString& text);
 
-    // Removes one row; the others keep their order. Throws DescribedError for a row that does
-    // not exist.
+    // Removes one row; the others keep their order and their selection. Throws DescribedError
+    // for a row that does not exist.
     void removeRow(int row);
 
     // Removes every row.

@@ -111,6 +111,34 @@ class TestFileList : public QObject {
         QCOMPARE(list.count(), afterClear);
     }
 
+    void removingSelectsNoOtherRow_data() {
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<int>("selectedAfter");
+        QTest::newRow("the selected row") << 1 << 1 << -1;
+        QTest::newRow("the last row, selected") << 2 << 2 << -1;
+        QTest::newRow("a row before the selected one") << 2 << 0 << 1;
+        QTest::newRow("the current row, not selected") << -1 << 1 << -1;
+    }
+    void removingSelectsNoOtherRow() {
+        QFETCH(int, selected);
+        QFETCH(int, removed);
+        QFETCH(int, selectedAfter);
+        ListHarness h(3);
+        h.view.setCurrentItem(h.view.topLevelItem(removed));
+        h.view.clearSelection();
+        if (selected >= 0) {
+            h.list.selectRow(selected);
+        }
+        h.list.removeRow(removed);
+        QCOMPARE(h.list.selectedRow(), selectedAfter);
+        // So a second Delete finds nothing to remove.
+        if (selectedAfter < 0) {
+            RemoveSelectedRow(h.list, 0);
+            QCOMPARE(h.list.count(), 2);
+        }
+    }
+
     void dragCarriesTheRowDown() {
         ListHarness h(4);
         h.pressOn(0);
