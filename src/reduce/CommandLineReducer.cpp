@@ -23,7 +23,7 @@ struct FileResult {
 
 // Removes the working copy however the file's reduction ends.
 class WorkingCopyGuard {
-public:
+  public:
     QString path;
     ~WorkingCopyGuard() {
         if (!path.isEmpty()) {
@@ -32,7 +32,8 @@ public:
     }
 };
 
-FileResult reduceOne(const QString& source, const QString& outputFolder, SpreadsheetEngine& engine) {
+FileResult reduceOne(const QString& source, const QString& outputFolder,
+                     SpreadsheetEngine& engine) {
     FileResult result;
     result.before = FormatFileSize(GetFileSizeBytes(source));
     WorkingCopyGuard working;

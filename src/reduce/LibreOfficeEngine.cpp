@@ -1,12 +1,22 @@
 #include "reduce/LibreOfficeEngine.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
 #include <com/sun/star/awt/Point.hpp>
 #include <com/sun/star/awt/Size.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/beans/XPropertyState.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
 #include <com/sun/star/document/UpdateDocMode.hpp>
+#include <com/sun/star/document/XUndoManager.hpp>
+#include <com/sun/star/document/XUndoManagerSupplier.hpp>
 #include <com/sun/star/drawing/XDrawPageSupplier.hpp>
 #include <com/sun/star/drawing/XShape.hpp>
 #include <com/sun/star/frame/XModel.hpp>
@@ -17,6 +27,7 @@
 #include <com/sun/star/sheet/XSheetAnnotation.hpp>
 #include <com/sun/star/sheet/XSheetAnnotationsSupplier.hpp>
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
+#include <com/sun/star/sheet/XSheetOperation.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XUniqueCellFormatRangesSupplier.hpp>
@@ -26,13 +37,6 @@
 #include <com/sun/star/table/XTableColumns.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
-#include <signal.h>
-#include <unistd.h>
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <algorithm>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -49,7 +53,8 @@ using css::uno::UNO_QUERY_THROW;
 
 namespace {
 
-Sequence<css::beans::PropertyValue> properties(std::initializer_list<css::beans::PropertyValue> list) {
+Sequence<css::beans::PropertyValue> properties(
+    std::initializer_list<css::beans::PropertyValue> list) {
     Sequence<css::beans::PropertyValue> seq(static_cast<sal_Int32>(list.size()));
     std::copy(list.begin(), list.end(), seq.getArray());
     return seq;
@@ -80,12 +85,18 @@ struct Extent {
 
 // The cell properties that make a cell formatted when they differ from the default style.
 constexpr const char* kFormatProperties[] = {
-    "CellBackColor", "IsCellBackgroundTransparent", "NumberFormat", "CharFontName",
-    "CharHeight",    "CharWeight",                  "CharPosture",  "CharUnderline",
-    "CharColor",     "CharStrikeout",               "HoriJustify",  "VertJustify",
-    "IsTextWrapped", "Orientation",                 "RotateAngle",  "TopBorder",
-    "BottomBorder",  "LeftBorder",                  "RightBorder",  "DiagonalTLBR",
-    "DiagonalBLTR",  "CellProtection",              "ParaIndent",   "ShrinkToFit",
+    "CellBackColor", "IsCellBackgroundTransparent",
+    "NumberFormat",  "CharFontName",
+    "CharHeight",    "CharWeight",
+    "CharPosture",   "CharUnderline",
+    "CharColor",     "CharStrikeout",
+    "HoriJustify",   "VertJustify",
+    "IsTextWrapped", "Orientation",
+    "RotateAngle",   "TopBorder",
+    "BottomBorder",  "LeftBorder",
+    "RightBorder",   "DiagonalTLBR",
+    "DiagonalBLTR",  "CellProtection",
+    "ParaIndent",    "ShrinkToFit",
 };
 
 rtl::OUString filterOf(const Reference<css::lang::XComponent>& document) {
@@ -103,7 +114,8 @@ rtl::OUString filterOf(const Reference<css::lang::XComponent>& document) {
 // it "succeeds", but what would be saved is no longer the workbook.
 bool readAsPlainText(const rtl::OUString& filter, const QString& extension) {
     const QString f = toQString(filter);
-    const bool textFilter = f.startsWith(QLatin1String("Text")) || f.contains(QLatin1String("HTML"));
+    const bool textFilter =
+        f.startsWith(QLatin1String("Text")) || f.contains(QLatin1String("HTML"));
     static const QStringList textExtensions = {QStringLiteral("csv"), QStringLiteral("txt"),
                                                QStringLiteral("tsv"), QStringLiteral("htm"),
                                                QStringLiteral("html")};
@@ -111,10 +123,12 @@ bool readAsPlainText(const rtl::OUString& filter, const QString& extension) {
 }
 
 class LoWorksheet : public Worksheet {
-public:
+  public:
     LoWorksheet(std::shared_ptr<OfficeProcess> office, Reference<css::sheet::XSpreadsheet> sheet,
                 Reference<css::beans::XPropertySet> defaultStyle)
-        : office_(std::move(office)), sheet_(std::move(sheet)), defaultStyle_(std::move(defaultStyle)) {}
+        : office_(std::move(office)),
+          sheet_(std::move(sheet)),
+          defaultStyle_(std::move(defaultStyle)) {}
 
     int lastFilledRow() override {
         const Extent e = filledExtent();
@@ -137,17 +151,43 @@ public:
     void deleteRows(int firstRow, int count) override {
         office_->call([&] {
             Reference<css::table::XColumnRowRange> range(sheet_, UNO_QUERY_THROW);
-            range->getRows()->removeByIndex(firstRow - 1, count);
+            auto rows = range->getRows();
+            const int total = rows->getCount();
+            rows->removeByIndex(firstRow - 1, count);
+            if (firstRow - 1 + count >= total) {
+                resetFormatting(sheet_->getCellRangeByPosition(
+                    0, total - 1, range->getColumns()->getCount() - 1, total - 1));
+            }
         });
     }
     void deleteColumns(int firstColumn, int count) override {
         office_->call([&] {
             Reference<css::table::XColumnRowRange> range(sheet_, UNO_QUERY_THROW);
-            range->getColumns()->removeByIndex(firstColumn - 1, count);
+            auto columns = range->getColumns();
+            const int total = columns->getCount();
+            columns->removeByIndex(firstColumn - 1, count);
+            if (firstColumn - 1 + count >= total) {
+                resetFormatting(sheet_->getCellRangeByPosition(total - 1, 0, total - 1,
+                                                               range->getRows()->getCount() - 1));
+            }
         });
     }
 
-private:
+  private:
+    // When a deletion reaches the sheet's last row (column), the office keeps that row's
+    // (column's) formatting in place, although it was deleted. What stands there now is a new,
+    // empty row (column): give it the defaults.
+    static void resetFormatting(const Reference<css::table::XCellRange>& cells) {
+        using namespace css::sheet::CellFlags;
+        Reference<css::sheet::XSheetOperation>(cells, UNO_QUERY_THROW)
+            ->clearContents(HARDATTR | STYLES);
+        Reference<css::beans::XPropertyState> state(cells, UNO_QUERY_THROW);
+        state->setPropertyToDefault("CellStyle");
+        for (const char* name : kFormatProperties) {
+            state->setPropertyToDefault(rtl::OUString::createFromAscii(name));
+        }
+    }
+
     // Cells that hold a value or formula, a note, or lie under a drawing object.
     Extent filledExtent() {
         Extent extent;
@@ -179,7 +219,8 @@ private:
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
         // A sheet's own draw page: still the plainest way from a sheet to its objects.
-        Reference<css::container::XIndexAccess> shapes(pageSupplier->getDrawPage(), UNO_QUERY_THROW);
+        Reference<css::container::XIndexAccess> shapes(pageSupplier->getDrawPage(),
+                                                       UNO_QUERY_THROW);
 #pragma GCC diagnostic pop
         const sal_Int32 count = shapes->getCount();
         if (count == 0) {
@@ -250,7 +291,8 @@ private:
             Reference<css::sheet::XUniqueCellFormatRangesSupplier> formats(sheet_, UNO_QUERY_THROW);
             Reference<css::container::XIndexAccess> groups = formats->getUniqueCellFormatRanges();
             for (sal_Int32 g = 0; g < groups->getCount(); ++g) {
-                Reference<css::sheet::XSheetCellRanges> group(groups->getByIndex(g), UNO_QUERY_THROW);
+                Reference<css::sheet::XSheetCellRanges> group(groups->getByIndex(g),
+                                                              UNO_QUERY_THROW);
                 Reference<css::beans::XPropertySet> props(group, UNO_QUERY_THROW);
                 if (looksDefault(props)) {
                     continue;
@@ -287,7 +329,7 @@ private:
 };
 
 class LoWorkbook : public Workbook {
-public:
+  public:
     LoWorkbook(std::shared_ptr<OfficeProcess> office, Reference<css::lang::XComponent> document)
         : office_(std::move(office)), document_(std::move(document)) {}
 
@@ -301,7 +343,8 @@ public:
         office_->call([&] {
             auto all = sheets();
             if (index < 1 || index > all->getCount()) {
-                throw AutomationError(QStringLiteral("The workbook has no worksheet %1.").arg(index));
+                throw AutomationError(
+                    QStringLiteral("The workbook has no worksheet %1.").arg(index));
             }
             sheet.set(all->getByIndex(index - 1), UNO_QUERY_THROW);
             Reference<css::style::XStyleFamiliesSupplier> families(document_, UNO_QUERY_THROW);
@@ -327,8 +370,9 @@ public:
             office_->call([&] {
                 const rtl::OUString filter = filterOf(document_);
                 if (filter.isEmpty()) {
-                    throw AutomationError(QStringLiteral("The workbook's file format is not known, "
-                                                         "so it cannot be saved in it."));
+                    throw AutomationError(
+                        QStringLiteral("The workbook's file format is not known, "
+                                       "so it cannot be saved in it."));
                 }
                 Reference<css::frame::XStorable> storable(document_, UNO_QUERY_THROW);
                 storable->storeToURL(fileUrl(target),
@@ -354,7 +398,7 @@ public:
         document_.clear();
     }
 
-private:
+  private:
     Reference<css::container::XIndexAccess> sheets() {
         Reference<css::sheet::XSpreadsheetDocument> doc(document_, UNO_QUERY_THROW);
         return Reference<css::container::XIndexAccess>(doc->getSheets(), UNO_QUERY_THROW);
@@ -365,7 +409,7 @@ private:
 };
 
 class LoApplication : public SpreadsheetApplication {
-public:
+  public:
     explicit LoApplication(const LibreOfficeOptions& options)
         : options_(options),
           office_(std::make_shared<OfficeProcess>(options.sofficePath, options.callBound)) {}
@@ -396,8 +440,8 @@ public:
                     args.realloc(4);
                     args.getArray()[3] = property("AsTemplate", Any(false));
                 }
-                document = office_->desktop()->loadComponentFromURL(fileUrl(absolute), "_blank", 0,
-                                                                    args);
+                document =
+                    office_->desktop()->loadComponentFromURL(fileUrl(absolute), "_blank", 0, args);
             });
         } catch (const AutomationError& e) {
             office_->shutdown();
@@ -416,10 +460,10 @@ public:
         if (!isWorkbook) {
             // Nothing came back (a password, a damaged file) or it opened as something else.
             office_->shutdown();
-            throw AutomationError(QStringLiteral(
-                                      "The file %1 could not be opened as a workbook: it may be "
-                                      "damaged, protected by a password, or of another kind.")
-                                      .arg(absolute));
+            throw AutomationError(
+                QStringLiteral("The file %1 could not be opened as a workbook: it may be "
+                               "damaged, protected by a password, or of another kind.")
+                    .arg(absolute));
         }
         workbooks_.push_back(std::make_unique<LoWorkbook>(office_, document));
         return *workbooks_.back();
@@ -446,7 +490,7 @@ public:
         office_->shutdown();
     }
 
-private:
+  private:
     LibreOfficeOptions options_;
     std::shared_ptr<OfficeProcess> office_;
     std::vector<std::unique_ptr<LoWorkbook>> workbooks_;
@@ -454,7 +498,7 @@ private:
 
 // The user's own office: it can be found and named, never driven.
 class RunningUserOffice : public SpreadsheetApplication {
-public:
+  public:
     QString name() override { return QString::fromLatin1(kLibreOfficeName); }
     Workbook& openWorkbook(const QString&, bool) override { refuse(); }
     int workbookCount() override { refuse(); }
@@ -462,7 +506,7 @@ public:
     void wait() override { std::this_thread::sleep_for(std::chrono::seconds(1)); }
     void quit() override { refuse(); }
 
-private:
+  private:
     [[noreturn]] static void refuse() {
         throw AutomationError(
             QStringLiteral("The LibreOffice the user runs is not driven by this program."));
@@ -470,7 +514,7 @@ private:
 };
 
 class LoEngine : public SpreadsheetEngine {
-public:
+  public:
     explicit LoEngine(LibreOfficeOptions options) : options_(std::move(options)) {}
 
     QString applicationName() const override { return QString::fromLatin1(kLibreOfficeName); }
@@ -486,7 +530,7 @@ public:
         return std::make_unique<RunningUserOffice>();
     }
 
-private:
+  private:
     LibreOfficeOptions options_;
 };
 

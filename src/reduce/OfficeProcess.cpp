@@ -1,13 +1,5 @@
 #include "reduce/OfficeProcess.h"
 
-#include <com/sun/star/bridge/UnoUrlResolver.hpp>
-#include <com/sun/star/connection/NoConnectException.hpp>
-#include <com/sun/star/frame/Desktop.hpp>
-#include <com/sun/star/lang/DisposedException.hpp>
-#include <cppu/unotype.hxx>
-#include <cppuhelper/bootstrap.hxx>
-#include <cppuhelper/exc_hlp.hxx>
-#include <osl/file.hxx>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -21,8 +13,16 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
+#include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
+#include <cppu/unotype.hxx>
+#include <cppuhelper/bootstrap.hxx>
+#include <cppuhelper/exc_hlp.hxx>
 #include <cstdlib>
+#include <cstring>
+#include <osl/file.hxx>
 #include <vector>
 
 #include "reduce/SpreadsheetAutomation.h"
@@ -47,8 +47,8 @@ rtl::OUString fileUrl(const QString& path) {
     rtl::OUString url;
     if (osl::FileBase::getFileURLFromSystemPath(toOUString(QDir::cleanPath(path)), url) !=
         osl::FileBase::E_None) {
-        throw AutomationError(QStringLiteral("The path \"%1\" cannot be given to LibreOffice.")
-                                  .arg(path));
+        throw AutomationError(
+            QStringLiteral("The path \"%1\" cannot be given to LibreOffice.").arg(path));
     }
     return url;
 }
@@ -126,10 +126,12 @@ void OfficeProcess::killAllNow() noexcept {
 }
 
 OfficeProcess::OfficeProcess(const QString& sofficePath, std::chrono::milliseconds callBound)
-    : callBound_(callBound), profile_(QDir::tempPath() + QStringLiteral("/quillmarsh-office-XXXXXX")) {
+    : callBound_(callBound),
+      profile_(QDir::tempPath() + QStringLiteral("/quillmarsh-office-XXXXXX")) {
     if (!profile_.isValid()) {
-        throw AutomationError(QStringLiteral("No private LibreOffice profile could be made in %1: %2")
-                                  .arg(QDir::tempPath(), profile_.errorString()));
+        throw AutomationError(
+            QStringLiteral("No private LibreOffice profile could be made in %1: %2")
+                .arg(QDir::tempPath(), profile_.errorString()));
     }
     watchdog_ = std::thread([this] { watch(); });
     try {
@@ -245,7 +247,8 @@ void OfficeProcess::spawn() {
 void OfficeProcess::connect() {
     const auto local = localContext();
     auto resolver = css::bridge::UnoUrlResolver::create(local);
-    const rtl::OUString url = toOUString(QStringLiteral("uno:pipe,name=%1;urp;StarOffice.ComponentContext").arg(pipeName_));
+    const rtl::OUString url = toOUString(
+        QStringLiteral("uno:pipe,name=%1;urp;StarOffice.ComponentContext").arg(pipeName_));
     const auto giveUp = std::chrono::steady_clock::now() + callBound_;
     for (;;) {
         try {
@@ -255,8 +258,8 @@ void OfficeProcess::connect() {
         } catch (const css::connection::NoConnectException&) {
             // not listening yet
         } catch (const css::uno::Exception& e) {
-            throw AutomationError(QStringLiteral("LibreOffice could not be reached: %1")
-                                      .arg(toQString(e.Message)));
+            throw AutomationError(
+                QStringLiteral("LibreOffice could not be reached: %1").arg(toQString(e.Message)));
         }
         if (!processAlive()) {
             // A new profile makes the office exit once with code 81 and ask to be started again.
@@ -381,8 +384,9 @@ void OfficeProcess::call(const std::function<void()>& work) {
                 std::this_thread::sleep_for(20ms);
             }
             if (processAlive()) {
-                throwEnded(QStringLiteral("The connection to LibreOffice was lost; its process "
-                                          "was ended."));
+                throwEnded(
+                    QStringLiteral("The connection to LibreOffice was lost; its process "
+                                   "was ended."));
             }
             throwEnded(QStringLiteral("The LibreOffice process ended unexpectedly."));
         }

@@ -3,15 +3,15 @@
 // One private LibreOffice process and the connection to it. Internal to the engine: the UNO
 // types used here never leave src/reduce/.
 
-#include <com/sun/star/frame/XDesktop2.hpp>
-#include <com/sun/star/uno/Exception.hpp>
-#include <com/sun/star/uno/XComponentContext.hpp>
 #include <sys/types.h>
 
 #include <QString>
 #include <QTemporaryDir>
-#include <chrono>
 #include <atomic>
+#include <chrono>
+#include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/uno/Exception.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -28,7 +28,7 @@ rtl::OUString toOUString(const QString& s);
 rtl::OUString fileUrl(const QString& path);
 
 class OfficeProcess {
-public:
+  public:
     // Starts the process with a private profile and connects to it; throws AutomationError when
     // it cannot. callBound limits every later call into the office.
     OfficeProcess(const QString& sofficePath, std::chrono::milliseconds callBound);
@@ -61,7 +61,7 @@ public:
 
     pid_t processGroup() const { return pid_; }
 
-private:
+  private:
     void start(const QString& sofficePath);
     void spawn();
     static QString officeBinaryFor(const QString& sofficePath);

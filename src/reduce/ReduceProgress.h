@@ -2,7 +2,7 @@
 
 // Where the trim reports its progress: the main window, a test, or the command-line tool.
 class ReduceProgress {
-public:
+  public:
     virtual ~ReduceProgress() = default;
 
     // ProgressBar1: the sheet position as a percentage.
@@ -18,7 +18,7 @@ public:
 
 // Reports nowhere; for callers without a window.
 class NoProgress : public ReduceProgress {
-public:
+  public:
     void setOverallValue(int) override {}
     void setSheetMaximum(int) override {}
     void setSheetValue(int) override {}

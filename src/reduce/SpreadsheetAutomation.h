@@ -8,13 +8,13 @@
 
 // A failed automation call. The description is the office's own message where there is one.
 class AutomationError : public DescribedError {
-public:
+  public:
     using DescribedError::DescribedError;
 };
 
 // One worksheet of an open workbook. Rows and columns are numbered from 1.
 class Worksheet {
-public:
+  public:
     virtual ~Worksheet() = default;
 
     // Row of the last filled cell in row order. Throws when the sheet holds nothing.
@@ -34,7 +34,7 @@ public:
 
 // An open workbook. Worksheets are numbered from 1.
 class Workbook {
-public:
+  public:
     virtual ~Workbook() = default;
 
     virtual int worksheetCount() = 0;
@@ -48,7 +48,7 @@ public:
 // One running spreadsheet application. Workbooks are numbered from 1; the application owns
 // them, and they stay valid until it quits or is destroyed.
 class SpreadsheetApplication {
-public:
+  public:
     virtual ~SpreadsheetApplication() = default;
 
     // The application's name (its default property).
@@ -70,7 +70,7 @@ public:
 
 // Makes application objects: a new private one, or one for the user's running application.
 class SpreadsheetEngine {
-public:
+  public:
     virtual ~SpreadsheetEngine() = default;
 
     // The name that this engine's applications report.

@@ -10,7 +10,7 @@ namespace {
 
 // Runs one statement; while errors are being ignored, its failure is skipped silently.
 class Statements {
-public:
+  public:
     bool ignoring = false;
 
     void operator()(const std::function<void()>& statement) const {

@@ -3,8 +3,10 @@
 #include "reduce/ReduceProgress.h"
 #include "reduce/SpreadsheetAutomation.h"
 
-// Rows (columns) removed by one deletion call; the trim yields between blocks.
-inline constexpr int kDeleteBlock = 65536;
+// Rows (columns) removed by one deletion call; the trim yields between blocks. A call costs
+// about as much as moving up everything below it, whatever its size, so blocks are large: a
+// sheet of 1,048,576 rows goes in one call.
+inline constexpr int kDeleteBlock = 1 << 20;
 
 // Cuts every worksheet of an open workbook down to the block of filled cells: the rows below
 // and the columns right of it, up to the end of the used range, are deleted. Failures of the

@@ -9,7 +9,8 @@
 void copyFileReplacing(const QString& source, const QString& destination) {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
-        throw DescribedError(QStringLiteral("%1 could not be read: %2").arg(source, in.errorString()));
+        throw DescribedError(
+            QStringLiteral("%1 could not be read: %2").arg(source, in.errorString()));
     }
     const QFileInfo target(destination);
     if (target.isDir()) {
@@ -33,7 +34,8 @@ void copyFileReplacing(const QString& source, const QString& destination) {
         const qint64 n = in.read(buffer, sizeof buffer);
         if (n < 0) {
             out.cancelWriting();
-            throw DescribedError(QStringLiteral("%1 could not be read: %2").arg(source, in.errorString()));
+            throw DescribedError(
+                QStringLiteral("%1 could not be read: %2").arg(source, in.errorString()));
         }
         if (n == 0) {
             break;

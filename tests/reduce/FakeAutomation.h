@@ -24,7 +24,7 @@ struct FakeSheetScript {
 };
 
 class FakeSheet : public Worksheet {
-public:
+  public:
     FakeSheet(FakeSheetScript& script, QStringList& log) : s_(script), log_(log) {}
 
     int lastFilledRow() override {
@@ -41,11 +41,9 @@ public:
     }
     int usedColumnCount() override { return s_.usedCols; }
     void deleteRows(int first, int count) override { remove("rows", first, count, s_.usedRows); }
-    void deleteColumns(int first, int count) override {
-        remove("cols", first, count, s_.usedCols);
-    }
+    void deleteColumns(int first, int count) override { remove("cols", first, count, s_.usedCols); }
 
-private:
+  private:
     void remove(const char* what, int first, int count, int& used) {
         if (count > 1 && s_.blockDeletesFail) {
             log_ << QStringLiteral("%1 %2+%3 refused").arg(what).arg(first).arg(count);
@@ -65,7 +63,7 @@ private:
 };
 
 class FakeWorkbook : public Workbook {
-public:
+  public:
     QList<FakeSheetScript> sheets;
     QStringList log;
     std::function<void(int)> onWorksheet;  // may throw to fail fetching sheet i
@@ -88,7 +86,7 @@ public:
 };
 
 class FakeApplication : public SpreadsheetApplication {
-public:
+  public:
     explicit FakeApplication(QStringList& calls, QString name = QStringLiteral("LibreOffice"))
         : calls_(calls), name_(std::move(name)) {}
     QString name() override { return name_; }
@@ -105,14 +103,14 @@ public:
 
     bool openFails = false;
 
-private:
+  private:
     QStringList& calls_;
     QString name_;
     std::vector<std::unique_ptr<FakeWorkbook>> workbooks_;
 };
 
 class FakeEngine : public SpreadsheetEngine {
-public:
+  public:
     QStringList calls;
     bool createFails = false;
     bool openFails = false;

@@ -34,7 +34,7 @@ inline QList<pid_t> ourOfficeProcesses() {
 }
 
 inline QSet<QString> officeProfiles() {
-    const QStringList names = QDir(QDir::tempPath())
-                                  .entryList({QStringLiteral("quillmarsh-office-*")}, QDir::Dirs);
+    const QStringList names =
+        QDir(QDir::tempPath()).entryList({QStringLiteral("quillmarsh-office-*")}, QDir::Dirs);
     return QSet<QString>(names.begin(), names.end());
 }

@@ -7,7 +7,7 @@
 
 // Remembers everything the trim reports, in order.
 class RecordingProgress : public ReduceProgress {
-public:
+  public:
     QList<int> overall;
     QList<int> maxima;
     QList<int> values;

@@ -1,5 +1,8 @@
 #include "WorkbookMaker.h"
 
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
 #include <com/sun/star/awt/Point.hpp>
 #include <com/sun/star/awt/Size.hpp>
 #include <com/sun/star/beans/NamedValue.hpp>
@@ -24,10 +27,6 @@
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
-
-#include <QFileInfo>
-#include <QImage>
-#include <QTemporaryDir>
 #include <stdexcept>
 
 #include "reduce/LibreOfficeEngine.h"
@@ -158,7 +157,8 @@ void WorkbookMaker::make(const QString& path, const QList<SheetSpec>& sheets,
             Reference<css::lang::XMultiServiceFactory> factory(component, UNO_QUERY_THROW);
             for (const RangeSpec& r : spec.shapes) {
                 Reference<css::drawing::XShape> shape(
-                    factory->createInstance("com.sun.star.drawing.RectangleShape"), UNO_QUERY_THROW);
+                    factory->createInstance("com.sun.star.drawing.RectangleShape"),
+                    UNO_QUERY_THROW);
                 placeShape(sheet, shape, r);
             }
             if (!spec.images.isEmpty()) {
@@ -184,15 +184,14 @@ void WorkbookMaker::make(const QString& path, const QList<SheetSpec>& sheets,
         auto args = props({{"FilterName", Any(toOUString(filterForExtension(suffix)))},
                            {"Overwrite", Any(true)}});
         if (!password.isEmpty()) {
-            const bool ooxml = suffix.startsWith(QLatin1String("xlsx")) ||
-                               suffix == QLatin1String("xlsm");
-            args = props({{"FilterName", Any(toOUString(filterForExtension(suffix)))},
-                          {"Overwrite", Any(true)},
-                          // the Office Open XML export encrypts only when given this
-                          ooxml ? std::pair<const char*, Any>{"EncryptionData",
-                                                              Any(ooxmlPassword(password))}
-                                : std::pair<const char*, Any>{"Password",
-                                                              Any(toOUString(password))}});
+            const bool ooxml =
+                suffix.startsWith(QLatin1String("xlsx")) || suffix == QLatin1String("xlsm");
+            args = props(
+                {{"FilterName", Any(toOUString(filterForExtension(suffix)))},
+                 {"Overwrite", Any(true)},
+                 // the Office Open XML export encrypts only when given this
+                 ooxml ? std::pair<const char*, Any>{"EncryptionData", Any(ooxmlPassword(password))}
+                       : std::pair<const char*, Any>{"Password", Any(toOUString(password))}});
         }
         Reference<css::frame::XStorable>(component, UNO_QUERY_THROW)
             ->storeToURL(fileUrl(QFileInfo(path).absoluteFilePath()), args);
@@ -222,8 +221,7 @@ WorkbookMaker::Snapshot WorkbookMaker::read(const QString& path, int probe) {
                     if (r < kFillProbe && c < kFillProbe) {
                         bool transparent = true;
                         Reference<css::beans::XPropertySet>(cell, UNO_QUERY_THROW)
-                                ->getPropertyValue("IsCellBackgroundTransparent") >>=
-                            transparent;
+                            ->getPropertyValue("IsCellBackgroundTransparent") >>= transparent;
                         fillRow += transparent ? u'.' : u'x';
                     }
                 }

@@ -13,8 +13,8 @@ class OfficeProcess;
 }
 
 struct CellSpec {
-    int row;  // 1-based
-    int col;  // 1-based
+    int row;         // 1-based
+    int col;         // 1-based
     QVariant value;  // double -> number; QString starting "=" -> formula; other QString -> text
 };
 
@@ -35,7 +35,7 @@ struct SheetSpec {
 QString filterForExtension(const QString& extension);
 
 class WorkbookMaker {
-public:
+  public:
     WorkbookMaker();
     ~WorkbookMaker();
 
@@ -58,6 +58,6 @@ public:
     // the top-left 6 x 6).
     Snapshot read(const QString& path, int probe = 30);
 
-private:
+  private:
     std::unique_ptr<lo::OfficeProcess> office_;
 };

@@ -38,14 +38,14 @@ int officesOf(qint64 pid) {
 class TestCommandLineReducer : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase();
     void usageErrors_data();
     void usageErrors();
     void reducesEachFileAndReportsFailures();
     void interruptLeavesNothingBehind();
 
-private:
+  private:
     // Runs the tool in the work folder with its own temporary folders.
     QProcess* start(const QStringList& arguments);
 
@@ -58,8 +58,10 @@ void TestCommandLineReducer::initTestCase() {
     QVERIFY(work_.isValid() && temp_.isValid());
     WorkbookMaker maker;
     SheetSpec bloated;
-    bloated.cells = {{1, 1, QStringLiteral("Region")}, {1, 2, QStringLiteral("Sales")},
-                     {2, 1, QStringLiteral("North")}, {2, 2, 120.0},
+    bloated.cells = {{1, 1, QStringLiteral("Region")},
+                     {1, 2, QStringLiteral("Sales")},
+                     {2, 1, QStringLiteral("North")},
+                     {2, 2, 120.0},
                      {3, 2, QStringLiteral("=B2*2")}};
     bloated.filled = {{1, 1, 3000, 30}};
     maker.make(work_.filePath(QStringLiteral("Quarterly Report ä.xlsx")), {bloated});
@@ -87,10 +89,10 @@ void TestCommandLineReducer::usageErrors_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("stderrHas");
     QTest::newRow("no files") << QStringList{} << 2 << QStringLiteral("no files given");
-    QTest::newRow("unknown option") << QStringList{"--fast", "a.xls"} << 2
-                                    << QStringLiteral("unknown option --fast");
-    QTest::newRow("folder missing its value") << QStringList{"a.xls", "--output-folder"} << 2
-                                              << QStringLiteral("needs a folder");
+    QTest::newRow("unknown option")
+        << QStringList{"--fast", "a.xls"} << 2 << QStringLiteral("unknown option --fast");
+    QTest::newRow("folder missing its value")
+        << QStringList{"a.xls", "--output-folder"} << 2 << QStringLiteral("needs a folder");
     QTest::newRow("folder that does not exist")
         << QStringList{"--output-folder", "nowhere", "old.xls"} << 2
         << QStringLiteral("does not exist");

@@ -10,7 +10,7 @@
 class TestInstanceControl : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void checkPassesSilentlyAndKeepsNoInstance();
     void checkShowsTheTroubleshootingText();
     void runningOffice_data();
@@ -78,8 +78,8 @@ void TestInstanceControl::warningAnswers_data() {
     QTest::addColumn<QList<MessageAnswer>>("answers");
     QTest::addColumn<bool>("stop");
     QTest::newRow("not running: no question") << false << QList<MessageAnswer>{} << false;
-    QTest::newRow("running, Yes runs anyway") << true << QList<MessageAnswer>{MessageAnswer::Yes}
-                                              << false;
+    QTest::newRow("running, Yes runs anyway")
+        << true << QList<MessageAnswer>{MessageAnswer::Yes} << false;
     QTest::newRow("running, No stops") << true << QList<MessageAnswer>{MessageAnswer::No} << true;
 }
 
@@ -118,9 +118,9 @@ void TestInstanceControl::templatesOpenEditable() {
     QFETCH(bool, editable);
     FakeEngine engine;
     auto application = OpenWorkbookInExcel(engine, path);
-    QCOMPARE(engine.calls, (QStringList{"create", QStringLiteral("open %1 editable=%2")
-                                                     .arg(path)
-                                                     .arg(editable)}));
+    QCOMPARE(
+        engine.calls,
+        (QStringList{"create", QStringLiteral("open %1 editable=%2").arg(path).arg(editable)}));
     QCOMPARE(application->workbookCount(), 1);
 }
 

@@ -36,7 +36,7 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 class TestOfficeAutomation : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase();
     void init() { profilesBefore_ = officeProfiles(); }
     void cleanup();
@@ -54,7 +54,7 @@ private slots:
     void callsAfterQuitFail();
     void runningUserOfficeIsFound();
 
-private:
+  private:
     std::unique_ptr<WorkbookMaker> maker_;
     QTemporaryDir dir_;
     QString plainXlsx_;
@@ -275,10 +275,10 @@ void TestOfficeAutomation::runningUserOfficeIsFound() {
     // A LibreOffice the user started: any office process without our pipe name.
     QTemporaryDir profile;
     QProcess office;
-    office.start(QStringLiteral("/usr/lib/libreoffice/program/soffice.bin"),
-                 {QStringLiteral("-env:UserInstallation=file://") + profile.path(),
-                  QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                  QStringLiteral("--nologo")});
+    office.start(
+        QStringLiteral("/usr/lib/libreoffice/program/soffice.bin"),
+        {QStringLiteral("-env:UserInstallation=file://") + profile.path(),
+         QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--nologo")});
     QVERIFY(office.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(IsExcelRunning(*engine), 10000);
     QCOMPARE(engine->attachToRunning()->name(), engine->applicationName());

@@ -13,7 +13,7 @@ namespace {
 
 // A bar that refuses a negative maximum, as a real one may.
 class PickyProgress : public RecordingProgress {
-public:
+  public:
     void setSheetMaximum(int maximum) override {
         if (maximum < 0) throw std::runtime_error("Invalid property value");
         RecordingProgress::setSheetMaximum(maximum);
@@ -35,10 +35,10 @@ FakeSheetScript sheet(std::optional<int> lastRow, std::optional<int> lastCol, in
 class TestTrimLogic : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void oneSheet_data();
     void oneSheet();
-    void millionRowsGoInBlocksWithYieldsBetween();
+    void manyRowsGoInBlocksWithYieldsBetween();
     void sheetFailuresByRegion();
     void countFailureLeavesTheRoutine();
     void refusedNegativeMaximumIsSkipped();
@@ -57,28 +57,26 @@ void TestTrimLogic::oneSheet_data() {
         << QList<int>{499, 19, 0};
     QTest::newRow("empty sheet") << sheet({}, {}, 40, 9) << QStringList{} << QList<int>{}
                                  << QList<int>{0};
-    QTest::newRow("row found, column not") << sheet(5, {}, 40, 9) << QStringList{} << QList<int>{}
-                                           << QList<int>{0};
+    QTest::newRow("row found, column not")
+        << sheet(5, {}, 40, 9) << QStringList{} << QList<int>{} << QList<int>{0};
     QTest::newRow("used range ends at the last cell")
         << sheet(3, 3, 3, 3) << QStringList{} << QList<int>{-1, -1} << QList<int>{0};
     QTest::newRow("used range smaller than the block (starts lower)")
-        << sheet(10, 4, 7, 6) << QStringList{"cols 5+2"} << QList<int>{-4, 1}
-        << QList<int>{2, 0};
+        << sheet(10, 4, 7, 6) << QStringList{"cols 5+2"} << QList<int>{-4, 1} << QList<int>{2, 0};
 
     FakeSheetScript refused = sheet(3, 1, 10, 1);
     refused.blockDeletesFail = true;
     QTest::newRow("refused block goes one row at a time")
-        << refused
-        << QStringList{"rows 4+7 refused", "rows 4+1", "rows 4+1", "rows 4+1", "rows 4+1",
-                       "rows 4+1", "rows 4+1", "rows 4+1"}
+        << refused << QStringList{"rows 4+7 refused", "rows 4+1", "rows 4+1", "rows 4+1",
+                                  "rows 4+1",         "rows 4+1", "rows 4+1", "rows 4+1"}
         << QList<int>{6, -1} << QList<int>{7, 0};
 
     FakeSheetScript flaky = refused;
     flaky.failEverySingle = 3;
     QTest::newRow("single failures in the fallback are skipped")
-        << flaky
-        << QStringList{"rows 4+7 refused", "rows 4+1", "rows 4+1", "rows 4+1 refused",
-                       "rows 4+1", "rows 4+1", "rows 4+1 refused", "rows 4+1", "cols 2+1"}
+        << flaky << QStringList{"rows 4+7 refused", "rows 4+1", "rows 4+1",
+                                "rows 4+1 refused", "rows 4+1", "rows 4+1",
+                                "rows 4+1 refused", "rows 4+1", "cols 2+1"}
         << QList<int>{6, 0} << QList<int>{7, 1, 0};  // two rows stayed: the used range is wider
 
     FakeSheetScript noUsed = sheet(2, 2, 10, 5);
@@ -109,13 +107,14 @@ void TestTrimLogic::oneSheet() {
     QCOMPARE(progress.pointers, QList<int>{11});
 }
 
-void TestTrimLogic::millionRowsGoInBlocksWithYieldsBetween() {
+void TestTrimLogic::manyRowsGoInBlocksWithYieldsBetween() {
+    // A sheet of the very large kind: more surplus rows than one block takes.
     FakeWorkbook workbook;
-    workbook.sheets = {sheet(50, 8, 1048576, 16384)};
+    workbook.sheets = {sheet(50, 8, 2500000, 16384)};
     RecordingProgress progress;
     ReduceWorkbook(workbook, progress);
 
-    const int surplusRows = 1048576 - 50;
+    const int surplusRows = 2500000 - 50;
     const int rowBlocks = (surplusRows + kDeleteBlock - 1) / kDeleteBlock;
     QStringList expected;
     for (int done = 0; done < surplusRows; done += kDeleteBlock) {

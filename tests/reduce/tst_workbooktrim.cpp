@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -36,16 +37,18 @@ QStringList rows(std::initializer_list<const char*> list) {
 class TestWorkbookTrim : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase() { maker_ = std::make_unique<WorkbookMaker>(); }
     void cleanupTestCase() { maker_.reset(); }
 
     void trimsEveryFormat_data();
     void trimsEveryFormat();
+    void formattingAtTheSheetsEdgesIsGone_data();
+    void formattingAtTheSheetsEdgesIsGone();
     void severalSheetsMoveTheOverallBar_data();
     void severalSheetsMoveTheOverallBar();
 
-private:
+  private:
     std::unique_ptr<WorkbookMaker> maker_;
     QTemporaryDir dir_;
 };
@@ -81,8 +84,11 @@ void TestWorkbookTrim::trimsEveryFormat_data() {
             << QStringList{"", "", "", "", "", ""} << 0 << 0;
 
         SheetSpec tight;
-        tight.cells = {{1, 1, 1.0}, {2, 1, 2.0}, {3, 1, QStringLiteral("=SUM(A1:A2)")},
-                       {1, 3, QStringLiteral("c")},  {3, 3, QStringLiteral("=A3*2")}};
+        tight.cells = {{1, 1, 1.0},
+                       {2, 1, 2.0},
+                       {3, 1, QStringLiteral("=SUM(A1:A2)")},
+                       {1, 3, QStringLiteral("c")},
+                       {3, 3, QStringLiteral("=A3*2")}};
         QTest::newRow(name("used range ends at the last filled cell"))
             << e << QList<SheetSpec>{tight} << QList<int>{-1, -1} << QList<int>{} << none
             << QStringList{"1", "", "c", "", "", ""} << 0 << 0;
@@ -99,8 +105,8 @@ void TestWorkbookTrim::trimsEveryFormat_data() {
         colourBelow.cells = {{1, 1, QStringLiteral("top")}};
         colourBelow.filled = {{10, 1, 10, 1}};
         QTest::newRow(name("a colour-only cell below the data does not count"))
-            << e << QList<SheetSpec>{colourBelow} << QList<int>{8, -1} << QList<int>{9}
-            << none << QStringList{"top", "", "", "", "", ""} << 0 << 0;
+            << e << QList<SheetSpec>{colourBelow} << QList<int>{8, -1} << QList<int>{9} << none
+            << QStringList{"top", "", "", "", "", ""} << 0 << 0;
 
         SheetSpec objectsBelow;
         objectsBelow.cells = {{1, 1, 5.0}, {2, 2, QStringLiteral("=A1+1")}};
@@ -163,8 +169,48 @@ void TestWorkbookTrim::trimsEveryFormat() {
     for (const CellSpec& c : sheets[0].cells) {
         QCOMPARE(after.cells[0][c.row - 1][c.col - 1], original.cells[0][c.row - 1][c.col - 1]);
     }
-    QCOMPARE(after.noteCount[0], notesAfter);
-    QCOMPARE(after.shapeCount[0], shapesAfter);
+    // Notes and drawing objects all survive (the xlsx import may add a note's caption to the
+    // drawing objects, so compare with the source, and with the least the sheet must hold).
+    QCOMPARE(after.noteCount[0], original.noteCount[0]);
+    QCOMPARE(after.shapeCount[0], original.shapeCount[0]);
+    QVERIFY(after.noteCount[0] >= notesAfter);
+    QVERIFY(after.shapeCount[0] >= shapesAfter);
+}
+
+void TestWorkbookTrim::formattingAtTheSheetsEdgesIsGone_data() {
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("xlsx") << QStringLiteral("xlsx");
+    QTest::newRow("ods") << QStringLiteral("ods");
+}
+
+void TestWorkbookTrim::formattingAtTheSheetsEdgesIsGone() {
+    // Data in A1:H50, a fill on row 1,048,576 and on column XFD: the commonest bloat, at its
+    // extreme. The saved copy, opened again, has nothing left beyond H50.
+    QFETCH(QString, extension);
+    SheetSpec sheet;
+    sheet.cells = {{1, 1, 1.0}, {50, 8, QStringLiteral("=A1+1")}};
+    sheet.filled = {{1048576, 1, 1048576, 8}, {1, 16384, 50, 16384}};
+    const QString source = dir_.filePath(QStringLiteral("edges.") + extension);
+    const QString reduced = dir_.filePath(QStringLiteral("edges-reduced.") + extension);
+    maker_->make(source, {sheet});
+
+    auto engine = makeLibreOfficeEngine();
+    {
+        auto application = OpenWorkbookInExcel(*engine, source);
+        auto before = application->workbook(1).worksheet(1);
+        QCOMPARE(before->usedColumnCount(), 16384);
+        RecordingProgress progress;
+        ReduceWorkbook(application->workbook(1), progress);
+        application->workbook(1).saveAs(reduced);
+        application->quit();
+    }
+    auto application = OpenWorkbookInExcel(*engine, reduced);
+    auto after = application->workbook(1).worksheet(1);
+    QCOMPARE(after->usedRowCount(), 50);
+    QCOMPARE(after->usedColumnCount(), 8);
+    QCOMPARE(after->lastFilledRow(), 50);
+    QCOMPARE(after->lastFilledColumn(), 8);
+    application->quit();
 }
 
 void TestWorkbookTrim::severalSheetsMoveTheOverallBar_data() {
