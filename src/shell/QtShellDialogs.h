@@ -9,5 +9,9 @@ public:
                              const QString& title = QString()) override;
     QString browseForFolder(QWidget* owner, const QString& prompt,
                             const QString& startFolder) override;
+    QStringList openFileNames(QWidget* owner, const QString& title,
+                              const QString& filter) override;
+    QString inputBox(const QString& prompt, const QString& title,
+                     const QString& defaultText) override;
     void openUrl(const QUrl& url) override;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 class QWidget;
@@ -23,6 +24,17 @@ public:
     // The folder picker: folders only, starting in startFolder; empty text when cancelled.
     virtual QString browseForFolder(QWidget* owner, const QString& prompt,
                                     const QString& startFolder) = 0;
+
+    // The open-file dialog with multiple selection, modal to owner, showing the files that match
+    // filter (Qt's form, such as "Excel Files (*.xl*)"): the absolute paths of the chosen files,
+    // none when cancelled.
+    virtual QStringList openFileNames(QWidget* owner, const QString& title,
+                                      const QString& filter) = 0;
+
+    // An input prompt proposing defaultText: the text entered, empty when cancelled. An empty
+    // title means the application title.
+    virtual QString inputBox(const QString& prompt, const QString& title,
+                             const QString& defaultText) = 0;
 
     // Asks the desktop to open a web page or a folder; never waits for it.
     virtual void openUrl(const QUrl& url) = 0;

@@ -9,8 +9,9 @@
 #include "shell/ShellDialogs.h"
 
 // Dialogs for tests: records every call and answers from scripted queues. A plain OK box needs
-// no script. A Yes/No question or a folder picker without a scripted answer fails the running
-// test, as does an answer that does not fit the buttons of the box.
+// no script. A Yes/No question, a folder picker, an open-file dialog or an input prompt without a
+// scripted answer fails the running test, as does an answer that does not fit the buttons of the
+// box.
 class FakeShellDialogs : public ShellDialogs {
   public:
     struct Box {
@@ -24,14 +25,28 @@ class FakeShellDialogs : public ShellDialogs {
         QString prompt;
         QString startFolder;
     };
+    struct FileRequest {
+        QWidget* owner;
+        QString title;
+        QString filter;
+    };
+    struct InputRequest {
+        QString prompt;
+        QString title;
+        QString defaultText;
+    };
 
     QList<Box> boxes;
     QList<FolderRequest> folderRequests;
     QList<QUrl> openedUrls;
+    QList<FileRequest> fileRequests;
+    QList<InputRequest> inputRequests;
 
-    // Answers for the next message boxes and folder pickers, in order.
+    // Answers for the next message boxes, folder pickers, file dialogs and prompts, in order.
     QQueue<MessageAnswer> answers;
-    QQueue<QString> folders;  // empty text: the user cancels
+    QQueue<QString> folders;        // empty text: the user cancels
+    QQueue<QStringList> fileLists;  // no paths: the user cancels
+    QQueue<QString> inputs;         // empty text: the user cancels or enters nothing
 
     MessageAnswer messageBox(const QString& text, MessageButtons buttons, MessageIcon icon,
                              const QString& title = QString()) override {
@@ -64,6 +79,28 @@ class FakeShellDialogs : public ShellDialogs {
             return QString();
         }
         return folders.dequeue();
+    }
+
+    QStringList openFileNames(QWidget* owner, const QString& title,
+                              const QString& filter) override {
+        fileRequests.append({owner, title, filter});
+        if (fileLists.isEmpty()) {
+            QTest::qFail(qPrintable(QStringLiteral("Unscripted open-file dialog: ") + title),
+                         __FILE__, __LINE__);
+            return QStringList();
+        }
+        return fileLists.dequeue();
+    }
+
+    QString inputBox(const QString& prompt, const QString& title,
+                     const QString& defaultText) override {
+        inputRequests.append({prompt, title, defaultText});
+        if (inputs.isEmpty()) {
+            QTest::qFail(qPrintable(QStringLiteral("Unscripted input prompt: ") + prompt),
+                         __FILE__, __LINE__);
+            return QString();
+        }
+        return inputs.dequeue();
     }
 
     void openUrl(const QUrl& url) override { openedUrls.append(url); }
