@@ -562,6 +562,8 @@ std::unique_ptr<SpreadsheetEngine> makeLibreOfficeEngine(LibreOfficeOptions opti
 
 void killAllOfficeProcesses() noexcept { OfficeProcess::killAllNow(); }
 
+void endAllOfficeProcesses() { OfficeProcess::endAllNow(); }
+
 int pendingTerminationSignal() noexcept { return gSignal; }
 
 void installOfficeCleanupOnSignals() {

@@ -31,3 +31,7 @@ int pendingTerminationSignal() noexcept;
 
 // Ends every office process of this program now (async-signal-safe).
 void killAllOfficeProcesses() noexcept;
+
+// Ends every office process of this program and removes their private profiles: for a program
+// that is about to stop at once.
+void endAllOfficeProcesses();

@@ -68,6 +68,20 @@ void registerGroup(pid_t pgid) {
     }
 }
 
+// Private profiles of the running offices, for endAllNow().
+std::mutex gProfilesMutex;
+QStringList gProfiles;
+
+void registerProfile(const QString& path) {
+    std::lock_guard lock(gProfilesMutex);
+    gProfiles.append(path);
+}
+
+void unregisterProfile(const QString& path) {
+    std::lock_guard lock(gProfilesMutex);
+    gProfiles.removeAll(path);
+}
+
 void unregisterGroup(pid_t pgid) {
     for (auto& slot : gOfficeGroups) {
         pid_t expected = pgid;
@@ -116,6 +130,15 @@ constexpr auto kKillWait = 5s;
 
 }  // namespace
 
+void OfficeProcess::endAllNow() {
+    killAllNow();
+    std::lock_guard lock(gProfilesMutex);
+    for (const QString& profile : gProfiles) {
+        QDir(profile).removeRecursively();
+    }
+    gProfiles.clear();
+}
+
 void OfficeProcess::killAllNow() noexcept {
     for (auto& slot : gOfficeGroups) {
         const pid_t pgid = slot.load();
@@ -133,6 +156,7 @@ OfficeProcess::OfficeProcess(const QString& sofficePath, std::chrono::millisecon
             QStringLiteral("No private LibreOffice profile could be made in %1: %2")
                 .arg(QDir::tempPath(), profile_.errorString()));
     }
+    registerProfile(profile_.path());
     watchdog_ = std::thread([this] { watch(); });
     try {
         start(sofficePath);
@@ -342,6 +366,7 @@ void OfficeProcess::shutdown() {
     }
     killAndReap();
     profile_.remove();
+    unregisterProfile(profile_.path());
 }
 
 void OfficeProcess::throwEnded(const QString& cause) {

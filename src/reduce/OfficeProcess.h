@@ -58,6 +58,8 @@ class OfficeProcess {
 
     // Kills every office process this program started. Async-signal-safe: for signal handlers.
     static void killAllNow() noexcept;
+    // Kills them all and removes their private profiles: for ending the program at once.
+    static void endAllNow();
 
     pid_t processGroup() const { return pid_; }
 

@@ -15,9 +15,12 @@
 
 #include "filelist/SampleFiles.h"
 #include "reduce/InstanceControl.h"
+#include "reduce/WorkingCopy.h"
 #include "shell/Appearance.h"
+#include "shell/ApplicationIcon.h"
 #include "shell/ApplicationTitle.h"
 #include "shell/CursorFile.h"
+#include "shell/DescribedError.h"
 #include "shell/ErrorReport.h"
 #include "shell/ErrorTags.h"
 #include "shell/HomePage.h"
@@ -46,9 +49,6 @@ constexpr const char* kProgress2Text = "Progress Bar 2";
 constexpr const char* kHandCursorFile = "/HAND-M.CUR";
 constexpr const char* kDragIconFile = "/drag.ico";
 
-// Sizes of the application icon compiled into the program.
-constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
-
 // The design fonts: Arial, which fontconfig serves as Liberation Sans where Arial is missing.
 QFont arialBold(qreal points) {
     QFont font(QStringLiteral("Arial"));
@@ -62,16 +62,6 @@ void place(QWidget* control, int left, int top, int width, int height) {
                          TwipsToPixels(height));
 }
 
-QIcon applicationIcon() {
-    QIcon icon;
-    for (const int size : kIconSizes) {
-        const QString file = QStringLiteral(":/icons/quillmarsh-%1.png").arg(size);
-        if (QFile::exists(file)) {
-            icon.addFile(file, QSize(size, size));
-        }
-    }
-    return icon;
-}
 
 // Handlers without an error report of their own must not let a failure escape into the event
 // loop: the failure is dropped and the list stays as it is.
@@ -100,8 +90,18 @@ Form1::Form1(Form1Services services, QWidget* parent)
       rowDrag_(fileList_, resourcePath(kDragIconFile),
                services_.screenPointerPosition
                    ? services_.screenPointerPosition
-                   : ScreenPointerPosition([] { return QCursor::pos(); })) {
+                   : ScreenPointerPosition([] { return QCursor::pos(); })),
+      batchRun_(BatchRunServices{services_.engine, services_.dialogs, *this,
+                                 [this]() -> BatchResults& { return resultsWindow(); },
+                                 [] { return workingCopyFolder(); }}) {
     buildControls();
+}
+
+BatchResults& Form1::resultsWindow() {
+    if (!services_.results) {
+        throw DescribedError(QStringLiteral("There is no results window."));
+    }
+    return services_.results();
 }
 
 Form1::~Form1() = default;
@@ -183,6 +183,7 @@ void Form1::buildControls() {
     }
 
     connect(pushButton17_, &QPushButton::clicked, this, [this] { PushButton17_Click(); });
+    connect(pushButton2_, &QPushButton::clicked, this, [this] { PushButton2_Click(); });
     connect(pushButton6_, &QPushButton::clicked, this, [this] { PushButton6_Click(); });
     connect(pushButton7_, &QPushButton::clicked, this, [this] { PushButton7_Click(); });
 }
@@ -210,7 +211,7 @@ bool Form1::Form_Load() {
     StepRunner run(services_.dialogs, errortag::kForm1FormLoad);
     run.step(100, [&] { ApplySkin(this, services_.programFolder); });
     run.step(104, [&] { setWindowTitle(QLatin1String(kProductTitle)); });
-    run.step(104, [&] { setWindowIcon(applicationIcon()); });
+    run.step(104, [&] { setWindowIcon(ApplicationIcon()); });
     run.step(104, [&] { SetApplicationTitle(); });
 
     const QString handCursor = resourcePath(kHandCursorFile);
@@ -291,6 +292,12 @@ void Form1::setSheetMaximum(int maximum) { progressBar2_->setMaximum(maximum); }
 void Form1::setSheetValue(int value) { progressBar2_->setValue(value); }
 
 void Form1::yield() { QCoreApplication::processEvents(); }
+
+int Form1::queuedFileCount() { return fileList_.count(); }
+
+QString Form1::queuedFile(int number) { return fileList_.text(number - 1); }
+
+void Form1::setOverallText(const QString& text) { progressBar1_->setFormat(text); }
 
 void Form1::closeEvent(QCloseEvent* event) {
     event->accept();

@@ -8,6 +8,7 @@
 
 #include "filelist/FileList.h"
 #include "filelist/RowDrag.h"
+#include "reduce/BatchRun.h"
 #include "reduce/ReduceProgress.h"
 #include "shell/SettingsStore.h"
 #include "shell/WindowPointer.h"
@@ -30,6 +31,8 @@ struct Form1Services {
     ScreenPointerPosition screenPointerPosition;
     // Ends the program at once, also from the middle of a run.
     std::function<void()> endProgram;
+    // The results window; its first use loads it without showing it.
+    std::function<BatchResults&()> results = {};
 };
 
 // The text of the "Help" box.
@@ -41,7 +44,7 @@ QString helpText();
 //
 // The window's mouse pointer is a number (0 arrow, 11 hourglass, 99 hand): while it is 11 a long
 // operation runs, and the handlers that edit the list refuse to act.
-class Form1 : public QWidget, public ReduceProgress {
+class Form1 : public QWidget, public ReduceProgress, public BatchMainWindow {
     Q_OBJECT
 
   public:
@@ -58,6 +61,10 @@ class Form1 : public QWidget, public ReduceProgress {
 
     // "Help".
     void PushButton17_Click();
+    // "Start Reducing".
+    void PushButton2_Click() { batchRun_.PushButton2_Click(); }
+    // True while a run is in progress.
+    bool reducing() const { return batchRun_.mReducing; }
     // "Clear List".
     void PushButton6_Click();
     // "Load Sample/Example Files".
@@ -87,6 +94,13 @@ class Form1 : public QWidget, public ReduceProgress {
     void setSheetValue(int value) override;
     void yield() override;
 
+    // What the batch run reads and sets on the window (workbooks numbered from 1).
+    int queuedFileCount() override;
+    QString queuedFile(int number) override;
+    void setOverallText(const QString& text) override;
+    ReduceProgress& trimProgress() override { return *this; }
+    void hideWindow() override { hide(); }
+
     FileList& fileList() { return fileList_; }
     RowDrag& rowDrag() { return rowDrag_; }
     QTreeWidget* listView1() const { return listView1_; }
@@ -109,6 +123,7 @@ class Form1 : public QWidget, public ReduceProgress {
     void buildControls();
     bool listViewportEvent(QEvent* event);
     QString resourcePath(const char* name) const;
+    BatchResults& resultsWindow();
 
     Form1Services services_;
     SettingsStore settings_;
@@ -124,6 +139,7 @@ class Form1 : public QWidget, public ReduceProgress {
     QPushButton* pushButton17_ = nullptr;
     FileList fileList_;
     RowDrag rowDrag_;
+    BatchRun batchRun_;
     bool centred_ = false;
 };
 
