@@ -1,0 +1,254 @@
+// The results window: loading, the output folder, saving the reduced copies, going back and
+// closing, with every box answered and read through the test dialogs.
+
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "results/Form2.h"
+#include "shell/SettingsStore.h"
+#include "support/FakeShellDialogs.h"
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QString tag() { return QStringLiteral("in Brevora2021/08/31.Form2.PushButton6_Click "); }
+
+// The second line of an error report: the tag and the step.
+QString where(const QString& boxText) {
+    return boxText.section(QStringLiteral("\r\n"), 1).section(u'\r', 0, 0);
+}
+
+}  // namespace
+
+class TestForm2 : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup() { form_.reset(); }
+
+    void loadShowsTheStoredOrDefaultOutputFolder();
+    void typingStoresEveryText();
+    void savesEachCopyUnderItsReducedName();
+    void missingOutputFolderIsRefusedWithItsOwnMessage();
+    void failuresAreReportedAndSavingGoesOn();
+    void chooseOutputFolder_data();
+    void chooseOutputFolder();
+    void backDeletesTheWorkingCopiesAndReturns();
+    void closingDeletesTheWorkingCopiesAndEndsTheProgram();
+    void hoverRule();
+
+private:
+    Form2& make();
+
+    QTemporaryDir root_;
+    FakeShellDialogs dialogs_;
+    QStringList mainList_;
+    int mainShown_ = 0;
+    int ended_ = 0;
+    std::unique_ptr<Form2> form_;
+};
+
+void TestForm2::initTestCase() {
+    QVERIFY(root_.isValid());
+    qputenv("HOME", QFile::encodeName(root_.filePath(QStringLiteral("home"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root_.filePath(QStringLiteral("config"))));
+}
+
+void TestForm2::init() {
+    QFile::remove(SettingsStore().fileName());
+    dialogs_ = FakeShellDialogs();
+    mainList_.clear();
+    mainShown_ = 0;
+    ended_ = 0;
+}
+
+Form2& TestForm2::make() {
+    form_ = std::make_unique<Form2>(Form2Services{
+        dialogs_, root_.path(), [this] { return mainList_; }, [this] { ++mainShown_; },
+        [this] { ++ended_; }});
+    form_->Form_Load();
+    return *form_;
+}
+
+void TestForm2::loadShowsTheStoredOrDefaultOutputFolder() {
+    Form2& form = make();
+    QCOMPARE(form.windowTitle(), QStringLiteral("Quillmarsh"));
+    const QString desktop = root_.filePath(QStringLiteral("home/Desktop/"));
+    QCOMPARE(form.text1()->text(), desktop);
+    // Loading wrote the default back: the key exists from now on.
+    QVERIFY(SettingsStore().contains(Setting::OutputFolder));
+    QCOMPARE(form.listView1()->headerItem()->text(0), QStringLiteral("Preview"));
+    QCOMPARE(form.listView1()->headerItem()->text(1), QStringLiteral("Size Before"));
+    QCOMPARE(form.listView1()->headerItem()->text(2), QStringLiteral("Size After"));
+    QCOMPARE(form.listView1()->columnWidth(0), 333);  // 5000 twips
+    QCOMPARE(form.listView1()->columnWidth(1), 87);   // 1300 twips
+    QCOMPARE(dialogs_.boxes.size(), 0);
+
+    // An empty stored folder stays empty: the key exists, so no default replaces it.
+    SettingsStore().write(Setting::OutputFolder, QString());
+    QCOMPARE(make().text1()->text(), QString());
+}
+
+void TestForm2::typingStoresEveryText() {
+    Form2& form = make();
+    form.text1()->clear();
+    QTest::keyClicks(form.text1(), QStringLiteral("/tm"));
+    QCOMPARE(SettingsStore().read(Setting::OutputFolder), QStringLiteral("/tm"));
+    form.text1()->clear();
+    QCOMPARE(SettingsStore().read(Setting::OutputFolder), QString());
+}
+
+void TestForm2::savesEachCopyUnderItsReducedName() {
+    QTemporaryDir work;
+    const QString out = work.filePath(QStringLiteral("out"));
+    QDir().mkpath(out);
+    writeFile(out + QStringLiteral("/Budget-reduced.xls"), "old copy");
+    mainList_ = {QStringLiteral("/data/Budget.xls"), QStringLiteral("/data/q1.final.xlsx"),
+                 QStringLiteral("/other/Budget.xls")};
+    Form2& form = make();
+    for (int k = 0; k < 3; ++k) {
+        const QString copy = work.filePath(QStringLiteral("tovrel1111111%1.x").arg(k + 1));
+        writeFile(copy, QByteArray("copy ") + QByteArray::number(k));
+        form.appendWorkingCopy(copy);
+    }
+    form.text1()->setText(out);  // typed by hand, without a trailing "/"
+    form.PushButton6_Click();
+
+    QCOMPARE(dialogs_.boxTexts(), QStringList{"Done."});
+    QCOMPARE(readFile(out + QStringLiteral("/q1.final-reduced.xlsx")), QByteArray("copy 1"));
+    // Same name from two folders: the later row wins, without a question.
+    QCOMPARE(readFile(out + QStringLiteral("/Budget-reduced.xls")), QByteArray("copy 2"));
+    // The working copies stay for another save.
+    QCOMPARE(form.mColFiles.size(), 3);
+    for (const QString& copy : form.mColFiles) QVERIFY(QFile::exists(copy));
+}
+
+void TestForm2::missingOutputFolderIsRefusedWithItsOwnMessage() {
+    mainList_ = {QStringLiteral("/data/Budget.xls")};
+    Form2& form = make();
+    form.appendWorkingCopy(root_.filePath(QStringLiteral("tovrel12345678.xls")));
+    form.text1()->setText(root_.filePath(QStringLiteral("no such folder/")));
+    form.PushButton6_Click();
+    QCOMPARE(dialogs_.boxes.size(), 1);
+    QCOMPARE(dialogs_.boxes[0].text,
+             QStringLiteral("Folder does not exist. Please select another folder."));
+    QCOMPARE(dialogs_.boxes[0].buttons, MessageButtons::Ok);
+    QCOMPARE(dialogs_.boxes[0].icon, MessageIcon::None);
+    QCOMPARE(dialogs_.boxes[0].title, QString());
+}
+
+void TestForm2::failuresAreReportedAndSavingGoesOn() {
+    QTemporaryDir work;
+    mainList_ = {QStringLiteral("/data/README"), QStringLiteral("/data/failed.xls"),
+                 QStringLiteral("/data/good.ods")};
+    Form2& form = make();
+    const QString good = work.filePath(QStringLiteral("tovrel33333333.ods"));
+    writeFile(work.filePath(QStringLiteral("tovrel11111111.")), "no name for me");
+    writeFile(good, "good");
+    form.appendWorkingCopy(work.filePath(QStringLiteral("tovrel11111111.")));
+    form.appendWorkingCopy(work.filePath(QStringLiteral("tovrel22222222.xls")));  // never saved
+    form.appendWorkingCopy(good);
+    form.text1()->setText(work.path() + u'/');
+    form.PushButton6_Click();
+
+    QStringList places;
+    for (const QString& text : dialogs_.boxTexts()) places << where(text);
+    QCOMPARE(places, (QStringList{tag() + "at line 126", tag() + "at line 130",
+                                  tag() + "at line 130", QString()}));
+    QCOMPARE(dialogs_.boxTexts().last(), QStringLiteral("Done."));
+    QCOMPARE(readFile(work.filePath(QStringLiteral("good-reduced.ods"))), QByteArray("good"));
+    QVERIFY(!QFile::exists(work.filePath(QStringLiteral("failed-reduced.xls"))));
+}
+
+void TestForm2::chooseOutputFolder_data() {
+    QTest::addColumn<QString>("picked");
+    QTest::addColumn<QString>("textAfter");
+    QTest::newRow("cancel") << QString() << QStringLiteral("/before/");
+    QTest::newRow("a folder gains a trailing separator") << QStringLiteral("/srv/out")
+                                                         << QStringLiteral("/srv/out/");
+    QTest::newRow("the root stays as it is") << QStringLiteral("/") << QStringLiteral("/");
+}
+
+void TestForm2::chooseOutputFolder() {
+    QFETCH(QString, picked);
+    QFETCH(QString, textAfter);
+    SettingsStore().write(Setting::LastFolderDot, QStringLiteral("/srv"));
+    Form2& form = make();
+    form.text1()->setText(QStringLiteral("/before/"));
+    dialogs_.folders.enqueue(picked);
+    form.PushButton7_Click();
+    QCOMPARE(dialogs_.folderRequests.size(), 1);
+    QCOMPARE(dialogs_.folderRequests[0].prompt, QStringLiteral("Please select folder:"));
+    QCOMPARE(dialogs_.folderRequests[0].startFolder, QStringLiteral("/srv"));
+    QCOMPARE(form.text1()->text(), textAfter);
+    QCOMPARE(SettingsStore().read(Setting::LastFolderDot),
+             picked.isEmpty() ? QStringLiteral("/srv") : picked);
+    QCOMPARE(SettingsStore().read(Setting::OutputFolder), textAfter);
+}
+
+void TestForm2::backDeletesTheWorkingCopiesAndReturns() {
+    QTemporaryDir work;
+    Form2& form = make();
+    form.addRow(QStringLiteral("/data/a.xls"));
+    const QString copy = work.filePath(QStringLiteral("tovrel12345678.xls"));
+    writeFile(copy, "copy");
+    form.appendWorkingCopy(copy);
+    form.appendWorkingCopy(work.filePath(QStringLiteral("tovrel87654321.xls")));  // already gone
+    form.show();
+    form.PushButton8_Click();
+    QVERIFY(!QFile::exists(copy));
+    QCOMPARE(dialogs_.boxes.size(), 0);
+    QCOMPARE(mainShown_, 1);
+    QVERIFY(!form.isVisible());
+    QCOMPARE(ended_, 0);
+    // Rows and paths stay until the next run replaces them.
+    QCOMPARE(form.listView1()->topLevelItemCount(), 1);
+    QCOMPARE(form.mColFiles.size(), 2);
+}
+
+void TestForm2::closingDeletesTheWorkingCopiesAndEndsTheProgram() {
+    QTemporaryDir work;
+    Form2& form = make();
+    const QString copy = work.filePath(QStringLiteral("tovrel12345678.xls"));
+    writeFile(copy, "copy");
+    form.appendWorkingCopy(copy);
+    form.show();
+    form.close();
+    QVERIFY(!QFile::exists(copy));
+    QCOMPARE(ended_, 1);
+    QCOMPARE(mainShown_, 0);
+}
+
+void TestForm2::hoverRule() {
+    Form2& form = make();
+    form.show();
+    QTest::mouseMove(form.pushButton(6), QPoint(5, 5));
+    QCOMPARE(form.mousePointer(), 99);
+    QTest::mouseMove(form.listView1()->viewport(), QPoint(5, 5));
+    QCOMPARE(form.mousePointer(), 0);
+    form.setMousePointer(11);
+    QTest::mouseMove(form.pushButton(8), QPoint(5, 5));
+    QCOMPARE(form.mousePointer(), 11);
+    QTest::mouseMove(form.text1(), QPoint(5, 5));
+    QCOMPARE(form.mousePointer(), 11);
+}
+
+QTEST_MAIN(TestForm2)
+#include "tst_form2.moc"
