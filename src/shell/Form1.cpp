@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QHeaderView>
 #include <QIcon>
@@ -13,6 +14,8 @@
 #include <QTreeWidget>
 #include <exception>
 
+#include "filelist/AddFiles.h"
+#include "filelist/FileDrop.h"
 #include "filelist/SampleFiles.h"
 #include "reduce/InstanceControl.h"
 #include "reduce/WorkingCopy.h"
@@ -142,6 +145,10 @@ void Form1::buildControls() {
     listView1_->viewport()->setMouseTracking(true);
     listView1_->viewport()->installEventFilter(this);
     listView1_->installEventFilter(this);
+    // Files and folders dropped from the desktop are added; the list's own row moves are not
+    // drags of the view, so the drop events are handled here.
+    listView1_->setAcceptDrops(true);
+    listView1_->viewport()->setAcceptDrops(true);
     connect(listView1_, &QTreeWidget::itemPressed, this, [this] { ListView1_ItemClick(); });
 
     auto makeButton = [this](const char* name, const char* caption, int left, int top, int width) {
@@ -183,6 +190,8 @@ void Form1::buildControls() {
     }
 
     connect(pushButton17_, &QPushButton::clicked, this, [this] { PushButton17_Click(); });
+    connect(pushButton1_, &QPushButton::clicked, this, [this] { PushButton1_Click(); });
+    connect(pushButton4_, &QPushButton::clicked, this, [this] { PushButton4_Click(); });
     connect(pushButton2_, &QPushButton::clicked, this, [this] { PushButton2_Click(); });
     connect(pushButton6_, &QPushButton::clicked, this, [this] { PushButton6_Click(); });
     connect(pushButton7_, &QPushButton::clicked, this, [this] { PushButton7_Click(); });
@@ -249,6 +258,12 @@ void Form1::PushButton17_Click() {
     });
 }
 
+void Form1::PushButton1_Click() { AddExcelFiles(fileList_, services_.dialogs, this); }
+
+void Form1::PushButton4_Click() {
+    AddAllFilesInFolder(fileList_, services_.dialogs, settings_, pointer_, this);
+}
+
 void Form1::PushButton6_Click() {
     StepRunner run(services_.dialogs, errortag::kForm1ClearList);
     run.step(100, [&] { ClearList(fileList_, mousePointer()); });
@@ -280,6 +295,15 @@ void Form1::ListView1_MouseMove(const QPoint& listPosition) {
 }
 
 void Form1::ListView1_MouseUp() { rowDrag_.mouseUp(); }
+
+void Form1::ListView1_OLEDragOver(QDragMoveEvent* event) { AcceptFileDrag(event); }
+
+void Form1::ListView1_OLEDragDrop(QDropEvent* event) {
+    if (AcceptFileDrag(event)) {
+        // No busy mark: the list stays editable while dropped folders are scanned.
+        AddDroppedPaths(fileList_, services_.dialogs, DraggedLocalPaths(event->mimeData()));
+    }
+}
 
 void Form1::Form_MouseMove() { pointer_.overSurface(); }
 
@@ -359,6 +383,13 @@ bool Form1::listViewportEvent(QEvent* event) {
         case QEvent::MouseButtonRelease:
             ListView1_MouseUp();
             return false;
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+            ignoringFailures([&] { ListView1_OLEDragOver(static_cast<QDragMoveEvent*>(event)); });
+            return true;
+        case QEvent::Drop:
+            ignoringFailures([&] { ListView1_OLEDragDrop(static_cast<QDropEvent*>(event)); });
+            return true;
         default:
             return false;
     }

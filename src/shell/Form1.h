@@ -13,6 +13,8 @@
 #include "shell/SettingsStore.h"
 #include "shell/WindowPointer.h"
 
+class QDragMoveEvent;
+class QDropEvent;
 class QProgressBar;
 class QPushButton;
 class QTreeWidget;
@@ -61,6 +63,10 @@ class Form1 : public QWidget, public ReduceProgress, public BatchMainWindow {
 
     // "Help".
     void PushButton17_Click();
+    // "Add Excel File(s)".
+    void PushButton1_Click();
+    // "Add All Excel File(s) In Folder".
+    void PushButton4_Click();
     // "Start Reducing".
     void PushButton2_Click() { batchRun_.PushButton2_Click(); }
     // True while a run is in progress.
@@ -77,6 +83,9 @@ class Form1 : public QWidget, public ReduceProgress, public BatchMainWindow {
     void ListView1_ItemClick();
     void ListView1_MouseMove(const QPoint& listPosition);
     void ListView1_MouseUp();
+    // Something is dragged over the list (also when it enters), or dropped on it.
+    void ListView1_OLEDragOver(QDragMoveEvent* event);
+    void ListView1_OLEDragDrop(QDropEvent* event);
 
     // The hover rule: the bare window surface, and any of the six push buttons.
     void Form_MouseMove();
