@@ -52,6 +52,7 @@ class TestOfficeAutomation : public QObject {
     void hungOfficeIsEndedAfterTheBound();
     void applicationDestroyedWithoutQuitEndsItsOffice();
     void callsAfterQuitFail();
+    void endingEverythingAtOnceLeavesNothing();
     void runningUserOfficeIsFound();
 
   private:
@@ -265,6 +266,20 @@ void TestOfficeAutomation::callsAfterQuitFail() {
     application->wait();  // a quitting instance still waits
     QVERIFY_THROWS_EXCEPTION(AutomationError, workbook.worksheetCount());
     application->quit();  // twice is harmless
+}
+
+void TestOfficeAutomation::endingEverythingAtOnceLeavesNothing() {
+    // What the program does when its window closes in the middle of a run.
+    auto engine = makeLibreOfficeEngine();
+    const int before = ourOfficeProcesses().size();
+    auto application = OpenWorkbookInExcel(*engine, plainXlsx_);
+    QCOMPARE(ourOfficeProcesses().size(), before + 1);
+    maker_.reset();  // its office counts too
+    endAllOfficeProcesses();
+    QTRY_COMPARE_WITH_TIMEOUT(ourOfficeProcesses().size(), 0, 5000);
+    QCOMPARE(officeProfiles() - profilesBefore_, QSet<QString>());
+    maker_ = std::make_unique<WorkbookMaker>();
+    profilesBefore_ = officeProfiles();  // the maker's new one
 }
 
 void TestOfficeAutomation::runningUserOfficeIsFound() {
