@@ -20,24 +20,13 @@
 #include "shell/ErrorTags.h"
 #include "shell/SharedUtilities.h"
 #include "shell/Twips.h"
+#include "shell/WindowLayout.h"
 
 namespace {
 
 constexpr int kClientWidth = 8040;
 constexpr int kClientHeight = 4755;
 constexpr const char* kHandCursorFile = "/HAND-M.CUR";
-
-QFont arialBold(qreal points) {
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(points);
-    font.setBold(true);
-    return font;
-}
-
-void place(QWidget* control, int left, int top, int width, int height) {
-    control->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),
-                         TwipsToPixels(height));
-}
 
 QTreeWidgetItem* rowItem(QTreeWidget* list, int row) {
     QTreeWidgetItem* item = list->topLevelItem(row - 1);
@@ -61,37 +50,34 @@ Form2::Form2(Form2Services services, QWidget* parent)
       pushButton8_(new QPushButton(QStringLiteral("< Back"), this)) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Form2"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(TwipsToPixels(kClientWidth), TwipsToPixels(kClientHeight));
-    setFont(arialBold(9));
+    MakeFixedWindow(this, kClientWidth, kClientHeight);
+    setFont(ArialBold(9));
     ApplyDesignBackground(this);
     setMouseTracking(true);
 
     listView1_->setObjectName(QStringLiteral("ListView1"));
-    listView1_->setFont(arialBold(9));
+    listView1_->setFont(ArialBold(9));
     listView1_->setColumnCount(0);  // the columns are made while loading
     listView1_->setRootIsDecorated(false);
     listView1_->setItemsExpandable(false);
     listView1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     listView1_->header()->setStretchLastSection(false);
-    place(listView1_, 120, 120, 7800, 3135);
+    PlaceInTwips(listView1_, 120, 120, 7800, 3135);
     frame1_->setObjectName(QStringLiteral("Frame1"));
-    place(frame1_, 120, 3300, 7800, 810);
+    PlaceInTwips(frame1_, 120, 3300, 7800, 810);
     text1_->setObjectName(QStringLiteral("Text1"));
-    place(text1_, 240, 300, 6660, 345);
+    PlaceInTwips(text1_, 240, 300, 6660, 345);
     for (auto [button, name] :
          {std::pair{pushButton6_, "PushButton6"}, std::pair{pushButton7_, "PushButton7"},
           std::pair{pushButton8_, "PushButton8"}}) {
         button->setObjectName(QLatin1String(name));
-        button->setFont(arialBold(11.25));
+        button->setFont(ArialBold(11.25));
         button->setMouseTracking(true);
         button->installEventFilter(this);
     }
-    place(pushButton7_, 6960, 300, 600, 345);
-    place(pushButton8_, 120, 4230, 3720, 405);
-    place(pushButton6_, 3960, 4230, 3960, 405);
+    PlaceInTwips(pushButton7_, 6960, 300, 600, 345);
+    PlaceInTwips(pushButton8_, 120, 4230, 3720, 405);
+    PlaceInTwips(pushButton6_, 3960, 4230, 3960, 405);
     setTabOrder(listView1_, text1_);
     setTabOrder(text1_, pushButton7_);
     setTabOrder(pushButton7_, pushButton8_);

@@ -30,6 +30,7 @@
 #include "shell/SharedUtilities.h"
 #include "shell/ShellDialogs.h"
 #include "shell/Twips.h"
+#include "shell/WindowLayout.h"
 
 namespace {
 
@@ -52,18 +53,6 @@ constexpr const char* kProgress2Text = "Progress Bar 2";
 constexpr const char* kHandCursorFile = "/HAND-M.CUR";
 constexpr const char* kDragIconFile = "/drag.ico";
 
-// The design fonts: Arial, which fontconfig serves as Liberation Sans where Arial is missing.
-QFont arialBold(qreal points) {
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(points);
-    font.setBold(true);
-    return font;
-}
-
-void place(QWidget* control, int left, int top, int width, int height) {
-    control->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),
-                         TwipsToPixels(height));
-}
 
 
 // Handlers without an error report of their own must not let a failure escape into the event
@@ -116,19 +105,15 @@ QString Form1::resourcePath(const char* name) const {
 void Form1::buildControls() {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
-    // A fixed single border: minimise and close, no maximise, no resizing.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(TwipsToPixels(kClientWidth), TwipsToPixels(kClientHeight));
-    setFont(arialBold(9));
+    MakeFixedWindow(this, kClientWidth, kClientHeight);
+    setFont(ArialBold(9));
     ApplyDesignBackground(this);
     // Moves over the bare surface drive the hover rule.
     setMouseTracking(true);
 
     listView1_->setObjectName(QStringLiteral("ListView1"));
-    place(listView1_, 120, 630, 7800, 2535);
-    listView1_->setFont(arialBold(9));
+    PlaceInTwips(listView1_, 120, 630, 7800, 2535);
+    listView1_->setFont(ArialBold(9));
     listView1_->setToolTip(QLatin1String(kListToolTip));
     // A report view whose column is added while loading.
     listView1_->setColumnCount(0);
@@ -154,8 +139,8 @@ void Form1::buildControls() {
     auto makeButton = [this](const char* name, const char* caption, int left, int top, int width) {
         auto* button = new QPushButton(QLatin1String(caption), this);
         button->setObjectName(QLatin1String(name));
-        button->setFont(arialBold(11.25));
-        place(button, left, top, width, 405);
+        button->setFont(ArialBold(11.25));
+        PlaceInTwips(button, left, top, width, 405);
         button->setMouseTracking(true);
         button->installEventFilter(this);
         return button;
@@ -169,7 +154,7 @@ void Form1::buildControls() {
         bar->setFormat(QLatin1String(text));
         bar->setTextVisible(true);
         bar->setAlignment(Qt::AlignCenter);
-        place(bar, left, top, width, 405);
+        PlaceInTwips(bar, left, top, width, 405);
         return bar;
     };
 
