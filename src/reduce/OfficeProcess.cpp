@@ -148,9 +148,28 @@ void OfficeProcess::killAllNow() noexcept {
     }
 }
 
+// Profiles are named after the program that made them. One whose program no longer runs was
+// left by a crash (its office died with it); nothing else will ever remove it.
+static void removeAbandonedProfiles() {
+    const QDir temp(QDir::tempPath());
+    const QStringList names = temp.entryList({QStringLiteral("quillmarsh-office-*-*")},
+                                             QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        bool isPid = false;
+        const pid_t owner = name.section(u'-', 2, 2).toInt(&isPid);
+        if (isPid && owner > 0 && ::kill(owner, 0) != 0 && errno == ESRCH) {
+            QDir(temp.filePath(name)).removeRecursively();
+        }
+    }
+}
+
+static QString newProfileTemplate() {
+    removeAbandonedProfiles();
+    return QDir::tempPath() + QStringLiteral("/quillmarsh-office-%1-XXXXXX").arg(::getpid());
+}
+
 OfficeProcess::OfficeProcess(const QString& sofficePath, std::chrono::milliseconds callBound)
-    : callBound_(callBound),
-      profile_(QDir::tempPath() + QStringLiteral("/quillmarsh-office-XXXXXX")) {
+    : callBound_(callBound), profile_(newProfileTemplate()) {
     if (!profile_.isValid()) {
         throw AutomationError(
             QStringLiteral("No private LibreOffice profile could be made in %1: %2")

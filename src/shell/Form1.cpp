@@ -53,8 +53,6 @@ constexpr const char* kProgress2Text = "Progress Bar 2";
 constexpr const char* kHandCursorFile = "/HAND-M.CUR";
 constexpr const char* kDragIconFile = "/drag.ico";
 
-
-
 // Handlers without an error report of their own must not let a failure escape into the event
 // loop: the failure is dropped and the list stays as it is.
 template <typename Handler>

@@ -54,6 +54,7 @@ class TestOfficeAutomation : public QObject {
     void callsAfterQuitFail();
     void endingEverythingAtOnceLeavesNothing();
     void runningUserOfficeIsFound();
+    void profilesLeftByACrashAreRemoved();
 
   private:
     std::unique_ptr<WorkbookMaker> maker_;
@@ -300,6 +301,31 @@ void TestOfficeAutomation::runningUserOfficeIsFound() {
     office.kill();
     office.waitForFinished();
     QTRY_VERIFY_WITH_TIMEOUT(!IsExcelRunning(*engine), 10000);
+}
+
+void TestOfficeAutomation::profilesLeftByACrashAreRemoved() {
+    // A program that died left its profile behind; a live program's profile is its own.
+    QProcess gone;
+    gone.start(QStringLiteral("/bin/sleep"), {QStringLiteral("0.2")});
+    QVERIFY(gone.waitForStarted());
+    const qint64 gonePid = gone.processId();
+    QVERIFY(gone.waitForFinished());
+    const QString abandoned =
+        QDir::tempPath() + QStringLiteral("/quillmarsh-office-%1-AbCdEf").arg(gonePid);
+    const QString alive =
+        QDir::tempPath() + QStringLiteral("/quillmarsh-office-%1-GhIjKl").arg(::getppid());
+    QVERIFY(QDir().mkpath(abandoned + QStringLiteral("/user")));
+    QVERIFY(QDir().mkpath(alive));
+    profilesBefore_ = officeProfiles();
+    {
+        auto engine = makeLibreOfficeEngine();
+        auto application = engine->createApplication();
+        application->quit();
+    }
+    QVERIFY(!QFileInfo::exists(abandoned));
+    QVERIFY(QFileInfo::exists(alive));
+    QDir(alive).removeRecursively();
+    profilesBefore_ = officeProfiles();
 }
 
 QTEST_GUILESS_MAIN(TestOfficeAutomation)
