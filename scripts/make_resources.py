@@ -78,7 +78,7 @@ class Canvas:
         self.pixels = [[0.0, 0.0, 0.0, 0.0] for _ in range(size * size)]
 
     def fill(self, shape, rgb, alpha=1.0, samples=4, scale=1.0):
-        """Paints shape (in design units; scale maps them to pixels) with rgb."""
+        """Paints shape (in drawing units; scale maps them to pixels) with rgb."""
         step = 1.0 / samples
         for py in range(self.size):
             for px in range(self.size):

@@ -52,7 +52,7 @@ Form2::Form2(Form2Services services, QWidget* parent)
     setWindowTitle(QStringLiteral("Form2"));
     MakeFixedWindow(this, kClientWidth, kClientHeight);
     setFont(ArialBold(9));
-    ApplyDesignBackground(this);
+    ApplyPlainBackground(this);
     setMouseTracking(true);
 
     listView1_->setObjectName(QStringLiteral("ListView1"));

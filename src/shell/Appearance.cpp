@@ -51,7 +51,7 @@ bool SkinFileIsPresent(const QString& path) {
 
 QColor ButtonFaceColor() { return QApplication::palette().color(QPalette::Button); }
 
-void ApplyDesignBackground(QWidget* window) { paintBackground(window, Qt::white); }
+void ApplyPlainBackground(QWidget* window) { paintBackground(window, Qt::white); }
 
 void ApplySkin(QWidget* window, const QString& programFolder) {
     const QString path = SkinFilePath(programFolder);

@@ -15,10 +15,10 @@ bool SkinFileIsPresent(const QString& path);
 // The system's button-face colour.
 QColor ButtonFaceColor();
 
-// The design background of the windows: white.
-void ApplyDesignBackground(QWidget* window);
+// The windows' plain background: white.
+void ApplyPlainBackground(QWidget* window);
 
-// Without the skin file nothing happens: the window keeps its design colours. With it, the
+// Without the skin file nothing happens: the window keeps its plain colours. With it, the
 // window and its plain controls (option buttons, check boxes, frames, labels) take the
 // button-face colour, and the skin becomes the style sheet of the whole program, so that every
 // window and box opened later wears it too. Throws DescribedError when the file is there but

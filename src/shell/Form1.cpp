@@ -105,7 +105,7 @@ void Form1::buildControls() {
     setWindowTitle(QStringLiteral("Form1"));
     MakeFixedWindow(this, kClientWidth, kClientHeight);
     setFont(ArialBold(9));
-    ApplyDesignBackground(this);
+    ApplyPlainBackground(this);
     // Moves over the bare surface drive the hover rule.
     setMouseTracking(true);
 

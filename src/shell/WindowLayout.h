@@ -7,7 +7,7 @@ class QWidget;
 // The windows' fonts: Arial, which fontconfig serves as Liberation Sans where Arial is missing.
 QFont ArialBold(qreal points);
 
-// Places a control at its design position and size, given in twips.
+// Places a control at its layout position and size, given in twips.
 void PlaceInTwips(QWidget* control, int left, int top, int width, int height);
 
 // A fixed single border with a client area of the given size in twips: minimise and close, no

@@ -48,7 +48,7 @@ class TestAppearance : public QObject {
 
     void withoutSkinTheWindowStaysWhite() {
         QWidget window;
-        ApplyDesignBackground(&window);
+        ApplyPlainBackground(&window);
         ApplySkin(&window, programDir_.path());
         QCOMPARE(background(window), QColor(Qt::white));
         QVERIFY(window.autoFillBackground());
@@ -58,7 +58,7 @@ class TestAppearance : public QObject {
     void skinGivesButtonFaceAndStyleSheet() {
         writeSkin(kSheet);
         QWidget window;
-        ApplyDesignBackground(&window);
+        ApplyPlainBackground(&window);
         auto* button = new QPushButton(QStringLiteral("Go"), &window);
         ApplySkin(&window, programDir_.path());
         QCOMPARE(background(window), ButtonFaceColor());
@@ -96,7 +96,7 @@ class TestAppearance : public QObject {
         writeSkin(kSheet);
         QVERIFY(QFile::setPermissions(skinPath(), QFileDevice::Permissions()));
         QWidget window;
-        ApplyDesignBackground(&window);
+        ApplyPlainBackground(&window);
         {
             WithoutAccessOverride noOverride;
             QVERIFY_THROWS_EXCEPTION(DescribedError, ApplySkin(&window, programDir_.path()));
@@ -107,7 +107,7 @@ class TestAppearance : public QObject {
 
     void buttonFaceReachesPlainControlsOnly() {
         QWidget window;
-        ApplyDesignBackground(&window);
+        ApplyPlainBackground(&window);
         auto* frame = new QGroupBox(&window);
         QWidget* plain[] = {new QLabel(frame), new QCheckBox(&window), new QRadioButton(&window),
                             frame};
