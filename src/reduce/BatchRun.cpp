@@ -106,6 +106,8 @@ void BatchRun::reduceFile(StepRunner& run, int i) {
         }
         workbook->saveAs(workingCopy);
         saved = true;
+        // The office writes a new file in place of the reserved one; keep it the user's alone.
+        QFile::setPermissions(workingCopy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     });
     run.step(162, [&] { main.yield(); });
     run.step(164, [&] {
