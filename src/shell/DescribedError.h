@@ -5,13 +5,13 @@
 
 // A failure that carries the text the user sees in the error report.
 class DescribedError : public std::runtime_error {
-public:
+  public:
     explicit DescribedError(const QString& description)
         : std::runtime_error(description.toStdString()), description_(description) {}
 
     const QString& description() const noexcept { return description_; }
 
-private:
+  private:
     QString description_;
 };
 

@@ -34,8 +34,7 @@ MessageAnswer QtShellDialogs::messageBox(const QString& text, MessageButtons but
 
 QString QtShellDialogs::browseForFolder(QWidget* owner, const QString& prompt,
                                         const QString& startFolder) {
-    return QFileDialog::getExistingDirectory(owner, prompt, startFolder,
-                                             QFileDialog::ShowDirsOnly);
+    return QFileDialog::getExistingDirectory(owner, prompt, startFolder, QFileDialog::ShowDirsOnly);
 }
 
 QStringList QtShellDialogs::openFileNames(QWidget* owner, const QString& title,

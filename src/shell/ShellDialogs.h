@@ -14,7 +14,7 @@ enum class MessageAnswer { Ok, Yes, No };
 // Every message box, prompt, file or folder dialog and shell request of the program goes
 // through this interface, so that tests answer them without a screen and read their texts.
 class ShellDialogs {
-public:
+  public:
     virtual ~ShellDialogs() = default;
 
     // A modal message box. An empty title means the application title.

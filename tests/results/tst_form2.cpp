@@ -38,7 +38,7 @@ QString where(const QString& boxText) {
 class TestForm2 : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase();
     void init();
     void cleanup() { form_.reset(); }
@@ -54,7 +54,7 @@ private slots:
     void closingDeletesTheWorkingCopiesAndEndsTheProgram();
     void hoverRule();
 
-private:
+  private:
     Form2& make();
 
     QTemporaryDir root_;
@@ -80,9 +80,9 @@ void TestForm2::init() {
 }
 
 Form2& TestForm2::make() {
-    form_ = std::make_unique<Form2>(Form2Services{
-        dialogs_, root_.path(), [this] { return mainList_; }, [this] { ++mainShown_; },
-        [this] { ++ended_; }});
+    form_ =
+        std::make_unique<Form2>(Form2Services{dialogs_, root_.path(), [this] { return mainList_; },
+                                              [this] { ++mainShown_; }, [this] { ++ended_; }});
     form_->Form_Load();
     return *form_;
 }
@@ -181,8 +181,8 @@ void TestForm2::chooseOutputFolder_data() {
     QTest::addColumn<QString>("picked");
     QTest::addColumn<QString>("textAfter");
     QTest::newRow("cancel") << QString() << QStringLiteral("/before/");
-    QTest::newRow("a folder gains a trailing separator") << QStringLiteral("/srv/out")
-                                                         << QStringLiteral("/srv/out/");
+    QTest::newRow("a folder gains a trailing separator")
+        << QStringLiteral("/srv/out") << QStringLiteral("/srv/out/");
     QTest::newRow("the root stays as it is") << QStringLiteral("/") << QStringLiteral("/");
 }
 

@@ -16,7 +16,7 @@
 namespace {
 
 class NeverSeven : public RandomNumbers {
-public:
+  public:
     int oneToHundred() override { return 50; }
 };
 
@@ -25,12 +25,12 @@ public:
 class TestStartReducing : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase();
     void runShowsResultsAndBackReturns();
     void emptyListKeepsTheMainWindow();
 
-private:
+  private:
     void makeWindows();
 
     QTemporaryDir root_;
@@ -55,9 +55,9 @@ void TestStartReducing::makeWindows() {
     auto results = [this]() -> BatchResults& {
         if (!results_) {
             ++resultsLoads_;
-            results_ = std::make_unique<Form2>(Form2Services{
-                dialogs_, root_.path(), [this] { return main_->fileList().texts(); },
-                [this] { main_->show(); }, [this] { ++ended_; }});
+            results_ = std::make_unique<Form2>(
+                Form2Services{dialogs_, root_.path(), [this] { return main_->fileList().texts(); },
+                              [this] { main_->show(); }, [this] { ++ended_; }});
             results_->Form_Load();
         }
         return *results_;

@@ -96,8 +96,8 @@ class FakeShellDialogs : public ShellDialogs {
                      const QString& defaultText) override {
         inputRequests.append({prompt, title, defaultText});
         if (inputs.isEmpty()) {
-            QTest::qFail(qPrintable(QStringLiteral("Unscripted input prompt: ") + prompt),
-                         __FILE__, __LINE__);
+            QTest::qFail(qPrintable(QStringLiteral("Unscripted input prompt: ") + prompt), __FILE__,
+                         __LINE__);
             return QString();
         }
         return inputs.dequeue();
