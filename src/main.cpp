@@ -56,9 +56,5 @@ int main(int argc, char* argv[]) {
     mainWindow =
         std::make_unique<Form1>(Form1Services{dialogs, *engine, programFolder, random,
                                               [] { return QCursor::pos(); }, endProgram, results});
-    if (!mainWindow->Form_Load()) {
-        return 1;
-    }
-    mainWindow->show();
-    return QApplication::exec();
+    return StartProgram(*mainWindow);
 }

@@ -378,8 +378,7 @@ bool Form1::listViewportEvent(QEvent* event) {
     }
 }
 
-int StartProgram(Form1Services services) {
-    Form1 form(std::move(services));
+int StartProgram(Form1& form) {
     if (!form.Form_Load()) {
         return 1;
     }

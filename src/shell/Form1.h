@@ -154,4 +154,4 @@ class Form1 : public QWidget, public ReduceProgress, public BatchMainWindow {
 
 // Loads the main window and, unless loading ended the program, shows it and runs the event loop
 // until the program ends. Returns the program's exit status: 1 when no office could be started.
-int StartProgram(Form1Services services);
+int StartProgram(Form1& form);

@@ -291,7 +291,7 @@ class TestForm1 : public QObject {
     void startProgramEndsWithoutWindowWhenOfficeIsMissing() {
         Harness h;
         h.engine.createFails = true;
-        QCOMPARE(StartProgram(h.services()), 1);
+        QCOMPARE(StartProgram(h.make()), 1);
         QCOMPARE(h.dialogs.boxTexts(), QStringList{excelNotInstalledText()});
         for (QWidget* window : QApplication::topLevelWidgets()) {
             QVERIFY(!window->isVisible());
@@ -320,7 +320,8 @@ class TestForm1 : public QObject {
                 QCoreApplication::exit(2);
             }
         });
-        QCOMPARE(StartProgram(services), 0);
+        Form1 form(services);
+        QCOMPARE(StartProgram(form), 0);
         QVERIFY(sawWindow);
         QCOMPARE(h.endCalls, 1);
     }
