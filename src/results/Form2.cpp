@@ -63,6 +63,10 @@ Form2::Form2(Form2Services services, QWidget* parent)
     listView1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     listView1_->header()->setStretchLastSection(false);
     PlaceInTwips(listView1_, 120, 120, 7800, 3135);
+    // The window font, set on each control: the program's style sheet keeps children from
+    // inheriting it.
+    frame1_->setFont(ArialBold(9));
+    text1_->setFont(ArialBold(9));
     frame1_->setObjectName(QStringLiteral("Frame1"));
     PlaceInTwips(frame1_, 120, 3300, 7800, 810);
     text1_->setObjectName(QStringLiteral("Text1"));
