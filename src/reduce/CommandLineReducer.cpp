@@ -93,8 +93,9 @@ int runCommandLineReducer(const QStringList& arguments, SpreadsheetEngine& engin
                 return 2;
             }
             outputFolder = arguments[++i];
-        } else if (!optionsEnded && a.startsWith(QLatin1String("--output-folder="))) {
-            outputFolder = a.mid(int(sizeof("--output-folder=")) - 1);
+        } else if (const QLatin1String prefix("--output-folder=");
+                   !optionsEnded && a.startsWith(prefix)) {
+            outputFolder = a.mid(prefix.size());
         } else if (!optionsEnded && a.startsWith(u'-') && a.size() > 1) {
             err << "quillmarsh-reduce: unknown option " << a << "\n" << commandLineUsage();
             return 2;

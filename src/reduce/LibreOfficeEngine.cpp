@@ -53,20 +53,6 @@ using css::uno::UNO_QUERY_THROW;
 
 namespace {
 
-Sequence<css::beans::PropertyValue> properties(
-    std::initializer_list<css::beans::PropertyValue> list) {
-    Sequence<css::beans::PropertyValue> seq(static_cast<sal_Int32>(list.size()));
-    std::copy(list.begin(), list.end(), seq.getArray());
-    return seq;
-}
-
-css::beans::PropertyValue property(const char* name, const Any& value) {
-    css::beans::PropertyValue p;
-    p.Name = rtl::OUString::createFromAscii(name);
-    p.Value = value;
-    return p;
-}
-
 // A block of cells, 0-based and inclusive, grown by whatever it is told to cover.
 struct Extent {
     std::optional<int> firstRow, lastRow, firstCol, lastCol;
@@ -375,9 +361,8 @@ class LoWorkbook : public Workbook {
                                        "so it cannot be saved in it."));
                 }
                 Reference<css::frame::XStorable> storable(document_, UNO_QUERY_THROW);
-                storable->storeToURL(fileUrl(target),
-                                     properties({property("FilterName", Any(filter)),
-                                                 property("Overwrite", Any(true))}));
+                storable->storeToURL(fileUrl(target), namedArguments({{"FilterName", Any(filter)},
+                                                                      {"Overwrite", Any(true)}}));
             });
         } catch (...) {
             QFile::remove(target);  // never leave a partial copy behind
@@ -430,15 +415,14 @@ class LoApplication : public SpreadsheetApplication {
         Reference<css::lang::XComponent> document;
         try {
             office_->call([&] {
-                Sequence<css::beans::PropertyValue> args = properties({
-                    property("Hidden", Any(true)),
-                    property("MacroExecutionMode",
-                             Any(css::document::MacroExecMode::NEVER_EXECUTE)),
-                    property("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE)),
-                });
+                auto args = namedArguments(
+                    {{"Hidden", Any(true)},
+                     {"MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)},
+                     {"UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE)}});
                 if (editable) {
+                    // The template itself, not a new workbook made from it.
                     args.realloc(4);
-                    args.getArray()[3] = property("AsTemplate", Any(false));
+                    args.getArray()[3] = namedArguments({{"AsTemplate", Any(false)}})[0];
                 }
                 document =
                     office_->desktop()->loadComponentFromURL(fileUrl(absolute), "_blank", 0, args);

@@ -53,6 +53,18 @@ rtl::OUString fileUrl(const QString& path) {
     return url;
 }
 
+css::uno::Sequence<css::beans::PropertyValue> namedArguments(
+    std::initializer_list<std::pair<const char*, css::uno::Any>> list) {
+    css::uno::Sequence<css::beans::PropertyValue> arguments(static_cast<sal_Int32>(list.size()));
+    auto* out = arguments.getArray();
+    for (const auto& [name, value] : list) {
+        out->Name = rtl::OUString::createFromAscii(name);
+        out->Value = value;
+        ++out;
+    }
+    return arguments;
+}
+
 namespace {
 
 // Process groups of the running offices, for killAllNow() from a signal handler.

@@ -9,11 +9,13 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
+#include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/uno/Exception.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <condition_variable>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -26,6 +28,10 @@ namespace css = com::sun::star;
 QString toQString(const rtl::OUString& s);
 rtl::OUString toOUString(const QString& s);
 rtl::OUString fileUrl(const QString& path);
+
+// Named arguments for the office's load and store calls: {{"Hidden", Any(true)}, ...}.
+css::uno::Sequence<css::beans::PropertyValue> namedArguments(
+    std::initializer_list<std::pair<const char*, css::uno::Any>> list);
 
 class OfficeProcess {
   public:

@@ -236,8 +236,7 @@ void Form2::removeAllRows() { listView1_->clear(); }
 void Form2::newWorkingCopyList() { mColFiles = QStringList(); }
 
 int Form2::addRow(const QString& sourcePath) {
-    auto* item = new QTreeWidgetItem(listView1_, QStringList{sourcePath});
-    Q_UNUSED(item);
+    new QTreeWidgetItem(listView1_, QStringList{sourcePath});  // the list owns it
     return listView1_->topLevelItemCount();
 }
 

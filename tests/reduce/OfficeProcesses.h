@@ -5,16 +5,17 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QList>
 #include <QSet>
 #include <QString>
 
-// What the tests look at from outside: the office processes this test program started and the
-// private profiles in the temporary folder.
-inline QList<pid_t> ourOfficeProcesses() {
+// What the tests look at from outside: the office processes a program started and the private
+// profiles in the temporary folder. Both carry the starting program's pid in their names.
+
+// Office processes started by the program with this pid that still run.
+inline QList<pid_t> officeProcessesOf(qint64 program) {
     QList<pid_t> found;
-    const QByteArray marker = "pipe,name=quillmarsh-" + QByteArray::number(::getpid()) + "-";
+    const QByteArray marker = "pipe,name=quillmarsh-" + QByteArray::number(program) + "-";
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         bool isPid = false;
         const int pid = entry.toInt(&isPid);
@@ -33,8 +34,20 @@ inline QList<pid_t> ourOfficeProcesses() {
     return found;
 }
 
+inline QList<pid_t> ourOfficeProcesses() { return officeProcessesOf(::getpid()); }
+
+// The one office of ours that is running now and was not in `before`.
+inline pid_t officeStartedSince(const QList<pid_t>& before) {
+    QList<pid_t> started = ourOfficeProcesses();
+    for (pid_t p : before) {
+        started.removeAll(p);
+    }
+    return started.size() == 1 ? started.first() : -1;
+}
+
+// This test program's profiles only, so that other programs running meanwhile do not count.
 inline QSet<QString> officeProfiles() {
-    const QStringList names =
-        QDir(QDir::tempPath()).entryList({QStringLiteral("quillmarsh-office-*")}, QDir::Dirs);
+    const QString ours = QStringLiteral("quillmarsh-office-%1-*").arg(::getpid());
+    const QStringList names = QDir(QDir::tempPath()).entryList({ours}, QDir::Dirs);
     return QSet<QString>(names.begin(), names.end());
 }

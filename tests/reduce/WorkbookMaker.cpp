@@ -50,17 +50,6 @@ Sequence<css::beans::NamedValue> ooxmlPassword(const QString& password) {
     return data;
 }
 
-Sequence<css::beans::PropertyValue> props(std::initializer_list<std::pair<const char*, Any>> list) {
-    Sequence<css::beans::PropertyValue> seq(static_cast<sal_Int32>(list.size()));
-    auto* out = seq.getArray();
-    for (const auto& [name, value] : list) {
-        out->Name = rtl::OUString::createFromAscii(name);
-        out->Value = value;
-        ++out;
-    }
-    return seq;
-}
-
 Reference<css::beans::XPropertySet> range(const Reference<css::sheet::XSpreadsheet>& sheet,
                                           const RangeSpec& r) {
     return Reference<css::beans::XPropertySet>(
@@ -117,7 +106,7 @@ void WorkbookMaker::make(const QString& path, const QList<SheetSpec>& sheets,
                          const QString& password) {
     office_->call([&] {
         Reference<css::lang::XComponent> component = office_->desktop()->loadComponentFromURL(
-            "private:factory/scalc", "_blank", 0, props({{"Hidden", Any(true)}}));
+            "private:factory/scalc", "_blank", 0, namedArguments({{"Hidden", Any(true)}}));
         Reference<css::sheet::XSpreadsheetDocument> doc(component, UNO_QUERY_THROW);
         Reference<css::sheet::XSpreadsheets> all = doc->getSheets();
         Reference<css::container::XIndexAccess> indexed(all, UNO_QUERY_THROW);
@@ -169,7 +158,7 @@ void WorkbookMaker::make(const QString& path, const QList<SheetSpec>& sheets,
                 image.save(png);
                 auto provider = css::graphic::GraphicProvider::create(office_->context());
                 Reference<css::graphic::XGraphic> graphic =
-                    provider->queryGraphic(props({{"URL", Any(fileUrl(png))}}));
+                    provider->queryGraphic(namedArguments({{"URL", Any(fileUrl(png))}}));
                 for (const RangeSpec& r : spec.images) {
                     Reference<css::drawing::XShape> shape(
                         factory->createInstance("com.sun.star.drawing.GraphicObjectShape"),
@@ -181,12 +170,12 @@ void WorkbookMaker::make(const QString& path, const QList<SheetSpec>& sheets,
             }
         }
         const QString suffix = QFileInfo(path).suffix().toLower();
-        auto args = props({{"FilterName", Any(toOUString(filterForExtension(suffix)))},
-                           {"Overwrite", Any(true)}});
+        auto args = namedArguments({{"FilterName", Any(toOUString(filterForExtension(suffix)))},
+                                    {"Overwrite", Any(true)}});
         if (!password.isEmpty()) {
             const bool ooxml =
                 suffix.startsWith(QLatin1String("xlsx")) || suffix == QLatin1String("xlsm");
-            args = props(
+            args = namedArguments(
                 {{"FilterName", Any(toOUString(filterForExtension(suffix)))},
                  {"Overwrite", Any(true)},
                  // the Office Open XML export encrypts only when given this
@@ -204,7 +193,7 @@ WorkbookMaker::Snapshot WorkbookMaker::read(const QString& path, int probe) {
     office_->call([&] {
         Reference<css::lang::XComponent> component = office_->desktop()->loadComponentFromURL(
             fileUrl(QFileInfo(path).absoluteFilePath()), "_blank", 0,
-            props({{"Hidden", Any(true)}, {"ReadOnly", Any(true)}}));
+            namedArguments({{"Hidden", Any(true)}, {"ReadOnly", Any(true)}}));
         Reference<css::sheet::XSpreadsheetDocument> doc(component, UNO_QUERY_THROW);
         Reference<css::container::XIndexAccess> sheets(doc->getSheets(), UNO_QUERY_THROW);
         snap.sheetCount = sheets->getCount();

@@ -2,38 +2,15 @@
 
 #include <signal.h>
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "OfficeProcesses.h"
 #include "WorkbookMaker.h"
-
-namespace {
-
-QByteArray digest(const QString& path) {
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
-// Office processes started on behalf of the given program.
-int officesOf(qint64 pid) {
-    int count = 0;
-    const QByteArray marker = "pipe,name=quillmarsh-" + QByteArray::number(pid) + "-";
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(marker)) {
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-            if (stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z ")) ++count;
-        }
-    }
-    return count;
-}
-
-}  // namespace
+#include "support/FileDigest.h"
 
 class TestCommandLineReducer : public QObject {
     Q_OBJECT
@@ -122,7 +99,7 @@ void TestCommandLineReducer::usageErrors() {
 void TestCommandLineReducer::reducesEachFileAndReportsFailures() {
     const QStringList sources = {"Quarterly Report ä.xlsx", "notes.xls", "old.xls", "budget.ods"};
     QHash<QString, QByteArray> before;
-    for (const QString& s : sources) before[s] = digest(work_.filePath(s));
+    for (const QString& s : sources) before[s] = fileDigest(work_.filePath(s));
 
     QProcess* p = start(QStringList{"--output-folder", "out"} + sources);
     QVERIFY(p->waitForFinished(300000));
@@ -152,7 +129,7 @@ void TestCommandLineReducer::reducesEachFileAndReportsFailures() {
         QVERIFY2(QFileInfo(saved).size() < QFileInfo(work_.filePath(sources[i])).size(),
                  qPrintable(lines[i]));
     }
-    for (const QString& s : sources) QCOMPARE(digest(work_.filePath(s)), before[s]);
+    for (const QString& s : sources) QCOMPARE(fileDigest(work_.filePath(s)), before[s]);
     QCOMPARE(QDir(temp_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
 }
@@ -161,12 +138,12 @@ void TestCommandLineReducer::interruptLeavesNothingBehind() {
     QProcess* p = start({QStringLiteral("old.xls"), QStringLiteral("budget.ods")});
     QVERIFY(p->waitForStarted());
     const qint64 pid = p->processId();
-    QTRY_VERIFY_WITH_TIMEOUT(officesOf(pid) > 0, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!officeProcessesOf(pid).isEmpty(), 60000);
     ::kill(pid, SIGINT);
     QVERIFY(p->waitForFinished(60000));
     QCOMPARE(p->exitStatus(), QProcess::NormalExit);
     QCOMPARE(p->exitCode(), 128 + SIGINT);
-    QCOMPARE(officesOf(pid), 0);
+    QVERIFY(officeProcessesOf(pid).isEmpty());
     QCOMPARE(QDir(temp_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
 }

@@ -3,7 +3,6 @@
 
 #include <signal.h>
 
-#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -14,16 +13,11 @@
 #include "WorkbookMaker.h"
 #include "reduce/InstanceControl.h"
 #include "reduce/LibreOfficeEngine.h"
+#include "support/FileDigest.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-QByteArray digest(const QString& path) {
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
@@ -92,7 +86,7 @@ void TestOfficeAutomation::opensAndSavesInTheSourceFormat() {
     QFETCH(QString, extension);
     const QString source = dir_.filePath(QStringLiteral("plain.") + extension);
     const QString target = dir_.filePath(QStringLiteral("saved-copy.") + extension);
-    const QByteArray before = digest(source);
+    const QByteArray before = fileDigest(source);
     auto engine = makeLibreOfficeEngine();
     {
         auto application = OpenWorkbookInExcel(*engine, source);
@@ -102,7 +96,7 @@ void TestOfficeAutomation::opensAndSavesInTheSourceFormat() {
         workbook.saveAs(target);
         application->quit();
     }
-    QCOMPARE(digest(source), before);
+    QCOMPARE(fileDigest(source), before);
     const auto original = maker_->read(source);
     const auto saved = maker_->read(target);
     QCOMPARE(saved.filter, original.filter);
@@ -206,12 +200,9 @@ void TestOfficeAutomation::killedOfficeFailsTheNextCall() {
     auto engine = makeLibreOfficeEngine();
     const QList<pid_t> before = ourOfficeProcesses();
     auto application = OpenWorkbookInExcel(*engine, plainXlsx_);
-    QList<pid_t> started = ourOfficeProcesses();
-    for (pid_t p : before) {
-        started.removeAll(p);
-    }
-    QCOMPARE(started.size(), 1);
-    ::kill(started.first(), SIGKILL);
+    const pid_t office = officeStartedSince(before);
+    QVERIFY(office > 0);
+    ::kill(office, SIGKILL);
     try {
         application->workbook(1).worksheetCount();
         QFAIL("a call into a killed office should fail");
@@ -228,12 +219,9 @@ void TestOfficeAutomation::hungOfficeIsEndedAfterTheBound() {
     auto engine = makeLibreOfficeEngine(options);
     const QList<pid_t> before = ourOfficeProcesses();
     auto application = OpenWorkbookInExcel(*engine, plainXlsx_);
-    QList<pid_t> started = ourOfficeProcesses();
-    for (pid_t p : before) {
-        started.removeAll(p);
-    }
-    QCOMPARE(started.size(), 1);
-    ::kill(started.first(), SIGSTOP);  // answers nothing from now on
+    const pid_t office = officeStartedSince(before);
+    QVERIFY(office > 0);
+    ::kill(office, SIGSTOP);  // answers nothing from now on
     QElapsedTimer timer;
     timer.start();
     try {
@@ -245,7 +233,7 @@ void TestOfficeAutomation::hungOfficeIsEndedAfterTheBound() {
                                 "ended."));
     }
     QVERIFY(timer.elapsed() >= 2900);
-    QVERIFY(!ourOfficeProcesses().contains(started.first()));
+    QVERIFY(!ourOfficeProcesses().contains(office));
 }
 
 void TestOfficeAutomation::applicationDestroyedWithoutQuitEndsItsOffice() {

@@ -1,6 +1,5 @@
 // The trim on real workbooks in a real LibreOffice, in every format the program meets.
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -11,18 +10,11 @@
 #include "reduce/InstanceControl.h"
 #include "reduce/LibreOfficeEngine.h"
 #include "reduce/WorkbookTrim.h"
+#include "support/FileDigest.h"
 
 Q_DECLARE_METATYPE(QList<SheetSpec>)
 
 namespace {
-
-QByteArray digest(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
 
 QStringList rows(std::initializer_list<const char*> list) {
     QStringList out;
@@ -134,7 +126,7 @@ void TestWorkbookTrim::trimsEveryFormat() {
     const QString source = dir_.filePath(tag + QStringLiteral(".") + extension);
     const QString reduced = dir_.filePath(tag + QStringLiteral("-reduced.") + extension);
     maker_->make(source, sheets);
-    const QByteArray before = digest(source);
+    const QByteArray before = fileDigest(source);
     const WorkbookMaker::Snapshot original = maker_->read(source);
 
     auto engine = makeLibreOfficeEngine();
@@ -147,7 +139,7 @@ void TestWorkbookTrim::trimsEveryFormat() {
         application->quit();
     }
 
-    QCOMPARE(digest(source), before);
+    QCOMPARE(fileDigest(source), before);
     QCOMPARE(progress.maxima, maxima);
     // Each pass ends on its full count; the bar is reset to 0 after the last sheet.
     QList<int> ends;

@@ -3,7 +3,6 @@
 
 #include <sys/stat.h>
 
-#include <QCryptographicHash>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -16,6 +15,7 @@
 #include "shell/Form1.h"
 #include "shell/HomePage.h"
 #include "support/FakeShellDialogs.h"
+#include "support/FileDigest.h"
 
 namespace {
 
@@ -23,12 +23,6 @@ class NeverSeven : public RandomNumbers {
   public:
     int oneToHundred() override { return 50; }
 };
-
-QByteArray digest(const QString& path) {
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
 
 // "512 Bytes", "2 KB", "1.18 MB" back to a rough byte count, to compare sizes.
 double bytes(const QString& sizeText) {
@@ -71,7 +65,7 @@ void TestEndToEnd::queueReduceSaveAndGoBack() {
     QHash<QString, QByteArray> before;
     for (const QString& s : sources) {
         maker.make(s, {sheet});
-        before[s] = digest(s);
+        before[s] = fileDigest(s);
     }
 
     FakeShellDialogs dialogs;
@@ -130,7 +124,7 @@ void TestEndToEnd::queueReduceSaveAndGoBack() {
         const auto reduced = maker.read(copy, 4);
         QCOMPARE(reduced.filter, original.filter);
         QCOMPARE(reduced.cells, original.cells);
-        QCOMPARE(digest(sources[k]), before[sources[k]]);
+        QCOMPARE(fileDigest(sources[k]), before[sources[k]]);
     }
 
     const QStringList workingCopies = results->mColFiles;
