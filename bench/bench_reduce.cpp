@@ -11,7 +11,7 @@
 
 #include "WorkbookMaker.h"
 #include "reduce/InstanceControl.h"
-#include "reduce/LibreOfficeEngine.h"
+#include "reduce/libreoffice/LibreOfficeEngine.h"
 #include "reduce/WorkbookTrim.h"
 
 namespace {

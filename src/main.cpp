@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "reduce/LibreOfficeEngine.h"
+#include "reduce/libreoffice/LibreOfficeEngine.h"
+#include "reduce/libreoffice/OfficeSignals.h"
 #include "results/Form2.h"
 #include "shell/Form1.h"
 #include "shell/HomePage.h"

@@ -3,7 +3,8 @@
 #include <cstdio>
 
 #include "reduce/CommandLineReducer.h"
-#include "reduce/LibreOfficeEngine.h"
+#include "reduce/libreoffice/LibreOfficeEngine.h"
+#include "reduce/libreoffice/OfficeSignals.h"
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);

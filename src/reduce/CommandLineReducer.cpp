@@ -6,7 +6,8 @@
 
 #include "reduce/FileSize.h"
 #include "reduce/InstanceControl.h"
-#include "reduce/LibreOfficeEngine.h"
+#include "reduce/libreoffice/LibreOfficeEngine.h"
+#include "reduce/libreoffice/OfficeSignals.h"
 #include "reduce/WorkbookTrim.h"
 #include "reduce/WorkingCopy.h"
 #include "results/SavedName.h"

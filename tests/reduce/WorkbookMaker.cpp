@@ -29,8 +29,8 @@
 #include <com/sun/star/util/XCloseable.hpp>
 #include <stdexcept>
 
-#include "reduce/LibreOfficeEngine.h"
-#include "reduce/OfficeProcess.h"
+#include "reduce/libreoffice/LibreOfficeEngine.h"
+#include "reduce/libreoffice/OfficeProcess.h"
 
 using namespace lo;
 using css::uno::Any;

@@ -12,7 +12,8 @@
 #include "OfficeProcesses.h"
 #include "WorkbookMaker.h"
 #include "reduce/InstanceControl.h"
-#include "reduce/LibreOfficeEngine.h"
+#include "reduce/libreoffice/LibreOfficeEngine.h"
+#include "reduce/libreoffice/OfficeSignals.h"
 #include "support/FileDigest.h"
 
 using namespace std::chrono_literals;

@@ -8,7 +8,7 @@
 #include "RecordingProgress.h"
 #include "WorkbookMaker.h"
 #include "reduce/InstanceControl.h"
-#include "reduce/LibreOfficeEngine.h"
+#include "reduce/libreoffice/LibreOfficeEngine.h"
 #include "reduce/WorkbookTrim.h"
 #include "support/FileDigest.h"
 

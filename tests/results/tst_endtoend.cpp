@@ -9,7 +9,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "reduce/LibreOfficeEngine.h"
+#include "reduce/libreoffice/LibreOfficeEngine.h"
 #include "reduce/WorkbookMaker.h"
 #include "results/Form2.h"
 #include "shell/Form1.h"

@@ -1,4 +1,4 @@
-#include "reduce/RunningOffice.h"
+#include "reduce/libreoffice/RunningOffice.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

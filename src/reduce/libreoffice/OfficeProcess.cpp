@@ -1,4 +1,4 @@
-#include "reduce/OfficeProcess.h"
+#include "reduce/libreoffice/OfficeProcess.h"
 
 #include <fcntl.h>
 #include <signal.h>

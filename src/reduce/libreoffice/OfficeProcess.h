@@ -1,7 +1,7 @@
 #pragma once
 
 // One private LibreOffice process and the connection to it. Internal to the engine: the UNO
-// types used here never leave src/reduce/.
+// types used here never leave src/reduce/libreoffice/.
 
 #include <sys/types.h>
 

@@ -1,0 +1,95 @@
+#include "reduce/libreoffice/LibreOfficeWorkbook.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+
+#include "reduce/libreoffice/LibreOfficeWorksheet.h"
+#include "reduce/libreoffice/OfficeDocument.h"
+
+namespace lo {
+
+using css::uno::Any;
+using css::uno::Reference;
+using css::uno::UNO_QUERY;
+using css::uno::UNO_QUERY_THROW;
+
+LoWorkbook::LoWorkbook(std::shared_ptr<OfficeProcess> office,
+                       Reference<css::lang::XComponent> document)
+    : office_(std::move(office)), document_(std::move(document)) {}
+
+int LoWorkbook::worksheetCount() {
+    return office_->call<int>([&] { return sheets()->getCount(); });
+}
+
+std::unique_ptr<Worksheet> LoWorkbook::worksheet(int index) {
+    Reference<css::sheet::XSpreadsheet> sheet;
+    Reference<css::beans::XPropertySet> defaultStyle;
+    office_->call([&] {
+        auto all = sheets();
+        if (index < 1 || index > all->getCount()) {
+            throw AutomationError(QStringLiteral("The workbook has no worksheet %1.").arg(index));
+        }
+        sheet.set(all->getByIndex(index - 1), UNO_QUERY_THROW);
+        Reference<css::style::XStyleFamiliesSupplier> families(document_, UNO_QUERY_THROW);
+        Reference<css::container::XNameAccess> cellStyles(
+            families->getStyleFamilies()->getByName("CellStyles"), UNO_QUERY_THROW);
+        defaultStyle.set(cellStyles->getByName("Default"), UNO_QUERY_THROW);
+    });
+    return std::make_unique<LoWorksheet>(office_, sheet, defaultStyle);
+}
+
+void LoWorkbook::saveAs(const QString& path) {
+    const QString target = QFileInfo(path).absoluteFilePath();
+    const QFileInfo folder(QFileInfo(target).absolutePath());
+    if (!folder.isDir()) {
+        // The office would make the missing folders; a save writes the one file only.
+        throw AutomationError(
+            QStringLiteral("The folder %1 does not exist.").arg(folder.filePath()));
+    }
+    if (QFileInfo(target).isDir()) {
+        throw AutomationError(QStringLiteral("%1 is a folder, not a file path.").arg(target));
+    }
+    try {
+        office_->call([&] {
+            const rtl::OUString filter = filterOf(document_);
+            if (filter.isEmpty()) {
+                throw AutomationError(
+                    QStringLiteral("The workbook's file format is not known, "
+                                   "so it cannot be saved in it."));
+            }
+            Reference<css::frame::XStorable> storable(document_, UNO_QUERY_THROW);
+            storable->storeToURL(fileUrl(target), namedArguments({{"FilterName", Any(filter)},
+                                                                  {"Overwrite", Any(true)}}));
+        });
+    } catch (...) {
+        QFile::remove(target);  // never leave a partial copy behind
+        throw;
+    }
+}
+
+void LoWorkbook::close() noexcept {
+    try {
+        office_->call([&] {
+            Reference<css::util::XCloseable> closeable(document_, UNO_QUERY);
+            if (closeable.is()) {
+                closeable->close(true);
+            }
+        });
+    } catch (...) {
+    }
+    document_.clear();
+}
+
+Reference<css::container::XIndexAccess> LoWorkbook::sheets() {
+    Reference<css::sheet::XSpreadsheetDocument> doc(document_, UNO_QUERY_THROW);
+    return Reference<css::container::XIndexAccess>(doc->getSheets(), UNO_QUERY_THROW);
+}
+
+}  // namespace lo

@@ -1,0 +1,251 @@
+#include "reduce/libreoffice/LibreOfficeWorksheet.h"
+
+#include <algorithm>
+#include <com/sun/star/awt/Point.hpp>
+#include <com/sun/star/awt/Size.hpp>
+#include <com/sun/star/beans/XPropertyState.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/drawing/XDrawPageSupplier.hpp>
+#include <com/sun/star/drawing/XShape.hpp>
+#include <com/sun/star/sheet/CellFlags.hpp>
+#include <com/sun/star/sheet/XCellRangesQuery.hpp>
+#include <com/sun/star/sheet/XSheetAnnotation.hpp>
+#include <com/sun/star/sheet/XSheetAnnotationsSupplier.hpp>
+#include <com/sun/star/sheet/XSheetCellRanges.hpp>
+#include <com/sun/star/sheet/XSheetOperation.hpp>
+#include <com/sun/star/sheet/XUniqueCellFormatRangesSupplier.hpp>
+#include <com/sun/star/table/XColumnRowRange.hpp>
+#include <com/sun/star/table/XTableColumns.hpp>
+#include <com/sun/star/table/XTableRows.hpp>
+
+namespace lo {
+
+using css::uno::Reference;
+using css::uno::UNO_QUERY;
+using css::uno::UNO_QUERY_THROW;
+
+namespace {
+
+// The cell properties that make a cell formatted when they differ from the default style.
+constexpr const char* kFormatProperties[] = {
+    "CellBackColor", "IsCellBackgroundTransparent",
+    "NumberFormat",  "CharFontName",
+    "CharHeight",    "CharWeight",
+    "CharPosture",   "CharUnderline",
+    "CharColor",     "CharStrikeout",
+    "HoriJustify",   "VertJustify",
+    "IsTextWrapped", "Orientation",
+    "RotateAngle",   "TopBorder",
+    "BottomBorder",  "LeftBorder",
+    "RightBorder",   "DiagonalTLBR",
+    "DiagonalBLTR",  "CellProtection",
+    "ParaIndent",    "ShrinkToFit",
+};
+
+}  // namespace
+
+void Extent::cover(int r1, int c1, int r2, int c2) {
+    firstRow = std::min(firstRow.value_or(r1), r1);
+    lastRow = std::max(lastRow.value_or(r2), r2);
+    firstCol = std::min(firstCol.value_or(c1), c1);
+    lastCol = std::max(lastCol.value_or(c2), c2);
+}
+
+LoWorksheet::LoWorksheet(std::shared_ptr<OfficeProcess> office,
+                         Reference<css::sheet::XSpreadsheet> sheet,
+                         Reference<css::beans::XPropertySet> defaultStyle)
+    : office_(std::move(office)),
+      sheet_(std::move(sheet)),
+      defaultStyle_(std::move(defaultStyle)) {}
+
+int LoWorksheet::lastFilledRow() {
+    const Extent e = filledExtent();
+    return *e.lastRow + 1;
+}
+int LoWorksheet::lastFilledColumn() {
+    const Extent e = filledExtent();
+    return *e.lastCol + 1;
+}
+
+int LoWorksheet::usedRowCount() {
+    const Extent e = usedExtent();
+    return e.empty() ? 1 : *e.lastRow - *e.firstRow + 1;
+}
+int LoWorksheet::usedColumnCount() {
+    const Extent e = usedExtent();
+    return e.empty() ? 1 : *e.lastCol - *e.firstCol + 1;
+}
+
+void LoWorksheet::deleteRows(int firstRow, int count) {
+    office_->call([&] {
+        Reference<css::table::XColumnRowRange> range(sheet_, UNO_QUERY_THROW);
+        auto rows = range->getRows();
+        const int total = rows->getCount();
+        rows->removeByIndex(firstRow - 1, count);
+        if (firstRow - 1 + count >= total) {
+            resetFormatting(sheet_->getCellRangeByPosition(
+                0, total - 1, range->getColumns()->getCount() - 1, total - 1));
+        }
+    });
+}
+void LoWorksheet::deleteColumns(int firstColumn, int count) {
+    office_->call([&] {
+        Reference<css::table::XColumnRowRange> range(sheet_, UNO_QUERY_THROW);
+        auto columns = range->getColumns();
+        const int total = columns->getCount();
+        columns->removeByIndex(firstColumn - 1, count);
+        if (firstColumn - 1 + count >= total) {
+            resetFormatting(sheet_->getCellRangeByPosition(total - 1, 0, total - 1,
+                                                           range->getRows()->getCount() - 1));
+        }
+    });
+}
+
+// When a deletion reaches the sheet's last row (column), the office keeps that row's
+// (column's) formatting in place, although it was deleted. What stands there now is a new,
+// empty row (column): give it the defaults.
+void LoWorksheet::resetFormatting(const Reference<css::table::XCellRange>& cells) {
+    using namespace css::sheet::CellFlags;
+    Reference<css::sheet::XSheetOperation>(cells, UNO_QUERY_THROW)
+        ->clearContents(HARDATTR | STYLES);
+    Reference<css::beans::XPropertyState> state(cells, UNO_QUERY_THROW);
+    state->setPropertyToDefault("CellStyle");
+    for (const char* name : kFormatProperties) {
+        state->setPropertyToDefault(rtl::OUString::createFromAscii(name));
+    }
+}
+
+// Cells that hold a value or formula, a note, or lie under a drawing object.
+Extent LoWorksheet::filledExtent() {
+    Extent extent;
+    office_->call([&] {
+        using namespace css::sheet::CellFlags;
+        Reference<css::sheet::XCellRangesQuery> query(sheet_, UNO_QUERY_THROW);
+        const auto ranges = query->queryContentCells(VALUE | DATETIME | STRING | FORMULA);
+        for (const auto& a : ranges->getRangeAddresses()) {
+            extent.cover(a);
+        }
+        Reference<css::sheet::XSheetAnnotationsSupplier> notesSupplier(sheet_, UNO_QUERY_THROW);
+        Reference<css::container::XIndexAccess> notes(notesSupplier->getAnnotations(),
+                                                      UNO_QUERY_THROW);
+        for (sal_Int32 i = 0; i < notes->getCount(); ++i) {
+            Reference<css::sheet::XSheetAnnotation> note(notes->getByIndex(i), UNO_QUERY_THROW);
+            const auto at = note->getPosition();
+            extent.cover(at.Row, at.Column, at.Row, at.Column);
+        }
+        coverDrawingObjects(extent);
+    });
+    if (extent.empty()) {
+        throw AutomationError(QStringLiteral("No cell was found."));
+    }
+    return extent;
+}
+
+void LoWorksheet::coverDrawingObjects(Extent& extent) {
+    Reference<css::drawing::XDrawPageSupplier> pageSupplier(sheet_, UNO_QUERY_THROW);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    // A sheet's own draw page: still the plainest way from a sheet to its objects.
+    Reference<css::container::XIndexAccess> shapes(pageSupplier->getDrawPage(), UNO_QUERY_THROW);
+#pragma GCC diagnostic pop
+    const sal_Int32 count = shapes->getCount();
+    if (count == 0) {
+        return;
+    }
+    Reference<css::table::XColumnRowRange> range(sheet_, UNO_QUERY_THROW);
+    const int rowCount = range->getRows()->getCount();
+    const int colCount = range->getColumns()->getCount();
+    for (sal_Int32 i = 0; i < count; ++i) {
+        Reference<css::drawing::XShape> shape(shapes->getByIndex(i), UNO_QUERY);
+        if (!shape.is()) {
+            continue;
+        }
+        const css::awt::Point pos = shape->getPosition();
+        const css::awt::Size size = shape->getSize();
+        const int right = std::max(pos.X, pos.X + size.Width - 1);
+        const int bottom = std::max(pos.Y, pos.Y + size.Height - 1);
+        const int r1 = indexAt(std::max(pos.Y, 0), rowCount, /*rows=*/true);
+        const int c1 = indexAt(std::max(pos.X, 0), colCount, /*rows=*/false);
+        const int r2 = indexAt(std::max(bottom, 0), rowCount, true);
+        const int c2 = indexAt(std::max(right, 0), colCount, false);
+        extent.cover(r1, c1, r2, c2);
+    }
+}
+
+// The row (column) whose span holds the given offset, in 1/100 mm from the sheet's origin.
+int LoWorksheet::indexAt(int offset, int count, bool rows) {
+    auto start = [&](int index) {
+        auto cell = sheet_->getCellByPosition(rows ? 0 : index, rows ? index : 0);
+        Reference<css::beans::XPropertySet> props(cell, UNO_QUERY_THROW);
+        css::awt::Point p;
+        props->getPropertyValue("Position") >>= p;
+        return rows ? p.Y : p.X;
+    };
+    // Grow the bound first: objects lie near the data, and far down a very large sheet the
+    // office's positions no longer fit its coordinates.
+    int lo = 0;
+    int hi = 1;
+    while (hi < count - 1 && start(hi) <= offset) {
+        lo = hi;
+        hi = std::min(count - 1, hi * 2);
+    }
+    while (lo < hi) {  // last index whose start is at or before offset
+        const int mid = lo + (hi - lo + 1) / 2;
+        if (start(mid) <= offset) {
+            lo = mid;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    return lo;
+}
+
+// Content and formatting, as the application's used range counts them. A format that
+// spans whole columns is a column format and does not widen it.
+Extent LoWorksheet::usedExtent() {
+    Extent extent;
+    office_->call([&] {
+        using namespace css::sheet::CellFlags;
+        Reference<css::sheet::XCellRangesQuery> query(sheet_, UNO_QUERY_THROW);
+        const auto content =
+            query->queryContentCells(VALUE | DATETIME | STRING | FORMULA | ANNOTATION);
+        for (const auto& a : content->getRangeAddresses()) {
+            extent.cover(a);
+        }
+        Reference<css::table::XColumnRowRange> range(sheet_, UNO_QUERY_THROW);
+        const int lastSheetRow = range->getRows()->getCount() - 1;
+        Reference<css::sheet::XUniqueCellFormatRangesSupplier> formats(sheet_, UNO_QUERY_THROW);
+        Reference<css::container::XIndexAccess> groups = formats->getUniqueCellFormatRanges();
+        for (sal_Int32 g = 0; g < groups->getCount(); ++g) {
+            Reference<css::sheet::XSheetCellRanges> group(groups->getByIndex(g), UNO_QUERY_THROW);
+            Reference<css::beans::XPropertySet> props(group, UNO_QUERY_THROW);
+            if (looksDefault(props)) {
+                continue;
+            }
+            for (const auto& a : group->getRangeAddresses()) {
+                if (a.StartRow == 0 && a.EndRow >= lastSheetRow) {
+                    continue;
+                }
+                extent.cover(a);
+            }
+        }
+    });
+    return extent;
+}
+
+bool LoWorksheet::looksDefault(const Reference<css::beans::XPropertySet>& props) {
+    rtl::OUString style;
+    props->getPropertyValue("CellStyle") >>= style;
+    if (!style.isEmpty() && style != "Default") {
+        return false;
+    }
+    for (const char* name : kFormatProperties) {
+        const rtl::OUString n = rtl::OUString::createFromAscii(name);
+        if (props->getPropertyValue(n) != defaultStyle_->getPropertyValue(n)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace lo

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/table/CellRangeAddress.hpp>
+#include <memory>
+#include <optional>
+
+#include "reduce/SpreadsheetAutomation.h"
+#include "reduce/libreoffice/OfficeProcess.h"
+
+namespace lo {
+
+// A block of cells, 0-based and inclusive, grown by whatever it is told to cover.
+struct Extent {
+    std::optional<int> firstRow, lastRow, firstCol, lastCol;
+
+    void cover(int r1, int c1, int r2, int c2);
+    void cover(const css::table::CellRangeAddress& a) {
+        cover(a.StartRow, a.StartColumn, a.EndRow, a.EndColumn);
+    }
+    bool empty() const { return !lastRow.has_value(); }
+};
+
+// One sheet of a workbook that a private office holds open.
+class LoWorksheet : public Worksheet {
+  public:
+    LoWorksheet(std::shared_ptr<OfficeProcess> office,
+                css::uno::Reference<css::sheet::XSpreadsheet> sheet,
+                css::uno::Reference<css::beans::XPropertySet> defaultStyle);
+
+    int lastFilledRow() override;
+    int lastFilledColumn() override;
+    int usedRowCount() override;
+    int usedColumnCount() override;
+    void deleteRows(int firstRow, int count) override;
+    void deleteColumns(int firstColumn, int count) override;
+
+  private:
+    static void resetFormatting(const css::uno::Reference<css::table::XCellRange>& cells);
+    Extent filledExtent();
+    void coverDrawingObjects(Extent& extent);
+    int indexAt(int offset, int count, bool rows);
+    Extent usedExtent();
+    bool looksDefault(const css::uno::Reference<css::beans::XPropertySet>& props);
+
+    std::shared_ptr<OfficeProcess> office_;
+    css::uno::Reference<css::sheet::XSpreadsheet> sheet_;
+    css::uno::Reference<css::beans::XPropertySet> defaultStyle_;
+};
+
+}  // namespace lo
