@@ -92,8 +92,8 @@ void trimMillionRowSheet(benchmark::State& state) {
         ReduceWorkbook(workbook, progress);
         state.PauseTiming();
         auto sheet = workbook.worksheet(1);
-        state.counters["used_rows_after"] = sheet->usedRowCount();
-        state.counters["used_cols_after"] = sheet->usedColumnCount();
+        state.counters["used_rows_after"] = sheet->lastUsedRow();
+        state.counters["used_cols_after"] = sheet->lastUsedColumn();
         application->quit();
         state.ResumeTiming();
     }

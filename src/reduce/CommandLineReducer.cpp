@@ -6,10 +6,10 @@
 
 #include "reduce/FileSize.h"
 #include "reduce/InstanceControl.h"
-#include "reduce/libreoffice/LibreOfficeEngine.h"
-#include "reduce/libreoffice/OfficeSignals.h"
 #include "reduce/WorkbookTrim.h"
 #include "reduce/WorkingCopy.h"
+#include "reduce/libreoffice/LibreOfficeEngine.h"
+#include "reduce/libreoffice/OfficeSignals.h"
 #include "results/SavedName.h"
 #include "shell/FileCopy.h"
 
@@ -20,6 +20,17 @@ struct FileResult {
     QString after;
     QString savedPath;
     QString error;
+    // "Sheet: reason" for every sheet whose cut was refused and that was left as it is.
+    QStringList sheetsLeft;
+};
+
+// The trim reports nowhere on the command line but the sheets it had to leave.
+class SheetsLeftProgress : public NoProgress {
+  public:
+    QStringList left;
+    void sheetLeftUncut(const QString& sheetName, const QString& reason) override {
+        left << QStringLiteral("sheet \"%1\" was left as it is: %2").arg(sheetName, reason);
+    }
 };
 
 // Removes the working copy however the file's reduction ends.
@@ -47,8 +58,9 @@ FileResult reduceOne(const QString& source, const QString& outputFolder,
         {
             auto application = OpenWorkbookInExcel(engine, source);
             Workbook& workbook = application->workbook(application->workbookCount());
-            NoProgress progress;
+            SheetsLeftProgress progress;
             ReduceWorkbook(workbook, progress);
+            result.sheetsLeft = progress.left;
             workbook.saveAs(working.path);
             application->quit();
         }
@@ -126,6 +138,10 @@ int runCommandLineReducer(const QStringList& arguments, SpreadsheetEngine& engin
         out << file << '\t' << r.before << '\t' << r.after << '\t'
             << (r.error.isEmpty() ? r.savedPath : QStringLiteral("error: ") + r.error) << '\n';
         out.flush();
+        for (const QString& left : r.sheetsLeft) {
+            err << "quillmarsh-reduce: " << file << ": " << left << '\n';
+        }
+        err.flush();
         (r.error.isEmpty() ? reduced : failed)++;
     }
     out << reduced << " reduced, " << failed << " failed\n";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // Where the trim reports its progress: the main window, a test, or the command-line tool.
 class ReduceProgress {
   public:
@@ -14,6 +16,11 @@ class ReduceProgress {
     virtual void setMousePointer(int pointer) = 0;
     // Lets pending window events run.
     virtual void yield() = 0;
+    // A sheet whose cut the application refused was left as it is.
+    virtual void sheetLeftUncut(const QString& sheetName, const QString& reason) {
+        (void)sheetName;
+        (void)reason;
+    }
 };
 
 // Reports nowhere; for callers without a window.

@@ -17,19 +17,24 @@ class Worksheet {
   public:
     virtual ~Worksheet() = default;
 
+    // The sheet's name, as the workbook shows it.
+    virtual QString name() = 0;
+
     // Row of the last filled cell in row order. Throws when the sheet holds nothing.
     virtual int lastFilledRow() = 0;
     // Column of the last filled cell in column order. Throws when the sheet holds nothing.
     virtual int lastFilledColumn() = 0;
 
-    // Row and column counts of the used range (content and formatting), read afresh each time.
-    virtual int usedRowCount() = 0;
-    virtual int usedColumnCount() = 0;
+    // Last row and column of the used range (content and formatting), read afresh each time.
+    virtual int lastUsedRow() = 0;
+    virtual int lastUsedColumn() = 0;
 
-    // Deletes count whole rows (columns) starting at firstRow (firstColumn); the rest move up
-    // (left).
-    virtual void deleteRows(int firstRow, int count) = 0;
-    virtual void deleteColumns(int firstColumn, int count) = 0;
+    // Makes count whole rows (columns) from firstRow (firstColumn) on as if they had never been
+    // used: no formatting, default size, shown, ungrouped, no manual break. Nothing moves, so no
+    // formula, name, chart source or other reference anywhere in the workbook changes. Throws
+    // when the application refuses (a protected sheet).
+    virtual void clearRows(int firstRow, int count) = 0;
+    virtual void clearColumns(int firstColumn, int count) = 0;
 };
 
 // An open workbook. Worksheets are numbered from 1.

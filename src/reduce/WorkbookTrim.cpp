@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include "shell/DescribedError.h"
 
@@ -32,24 +33,28 @@ void ignoreErrors(const std::function<void()>& statement) {
     }
 }
 
-// One deletion pass: `total` rows (columns) starting at `first`, in blocks, with the counter
-// and ProgressBar2 where the one-at-a-time loop would leave them.
-void deletionPass(int first, int total, ReduceProgress& progress,
-                  const std::function<void(int, int)>& deleteRange) {
+// One clearing pass over the rows (columns) after lastFilled through lastUsed, in one call,
+// with the counter and ProgressBar2 where a one-at-a-time loop would leave them. Returns the
+// application's reason when it refused the cut, so the sheet is left as it is.
+std::optional<QString> clearingPass(int lastFilled, int lastUsed, const Statements& run,
+                                    ReduceProgress& progress,
+                                    const std::function<void(int, int)>& clear) {
     int counter = 0;
-    while (counter < total) {
-        ignoreErrors([&] { progress.yield(); });
-        const int block = std::min(kDeleteBlock, total - counter);
-        try {
-            deleteRange(first, block);
-        } catch (...) {
-            for (int k = 0; k < block; ++k) {
-                ignoreErrors([&] { deleteRange(first, 1); });
-            }
-        }
-        counter += block;
-        ignoreErrors([&] { progress.setSheetValue(counter); });
+    run([&] { progress.setSheetMaximum(lastUsed - (lastFilled + 1)); });
+    const int total = lastUsed - lastFilled;
+    if (total <= 0) {
+        return std::nullopt;
     }
+    ignoreErrors([&] { progress.yield(); });
+    try {
+        clear(lastFilled + 1, total);
+    } catch (const std::exception& e) {
+        // Retrying piece by piece would be refused the same way, once per row.
+        return describe(e);
+    }
+    counter = total;
+    run([&] { progress.setSheetValue(counter); });
+    return std::nullopt;
 }
 
 }  // namespace
@@ -85,17 +90,23 @@ void ReduceWorkbook(Workbook& workbook, ReduceProgress& progress) {
         }
         run.ignoring = true;  // the passes skip their failures, into the next sheet's start
 
-        int usedRows = 0;
-        run([&] { usedRows = sheet->usedRowCount(); });
-        run([&] { progress.setSheetMaximum(usedRows - (lastRow + 1)); });
-        deletionPass(lastRow + 1, usedRows - lastRow, progress,
-                     [&](int first, int n) { sheet->deleteRows(first, n); });
-
-        int usedCols = 0;
-        run([&] { usedCols = sheet->usedColumnCount(); });
-        run([&] { progress.setSheetMaximum(usedCols - (lastCol + 1)); });
-        deletionPass(lastCol + 1, usedCols - lastCol, progress,
-                     [&](int first, int n) { sheet->deleteColumns(first, n); });
+        // Through the used range's last row and column, wherever the used range starts.
+        int lastUsedRow = 0;
+        run([&] { lastUsedRow = sheet->lastUsedRow(); });
+        std::optional<QString> refused =
+            clearingPass(lastRow, lastUsedRow, run, progress,
+                         [&](int first, int n) { sheet->clearRows(first, n); });
+        if (!refused) {
+            int lastUsedCol = 0;
+            run([&] { lastUsedCol = sheet->lastUsedColumn(); });
+            refused = clearingPass(lastCol, lastUsedCol, run, progress,
+                                   [&](int first, int n) { sheet->clearColumns(first, n); });
+        }
+        if (refused) {
+            QString name;
+            ignoreErrors([&] { name = sheet->name(); });
+            run([&] { progress.sheetLeftUncut(name, *refused); });
+        }
     }
     run([&] { progress.setSheetValue(0); });
 }

@@ -14,19 +14,19 @@
 struct FakeSheetScript {
     std::optional<int> lastRow;  // nullopt: the search finds nothing
     std::optional<int> lastCol;
-    int usedRows = 1;
-    int usedCols = 1;
-    // Deleting more than one row (column) at a time fails: the one-at-a-time fallback runs.
-    bool blockDeletesFail = false;
-    // Every n-th single deletion fails (0: none).
-    int failEverySingle = 0;
-    bool usedRowsFails = false;
+    int lastUsedRow = 1;
+    int lastUsedCol = 1;
+    // Clearing is refused, as on a protected sheet.
+    bool clearsRefused = false;
+    bool lastUsedRowFails = false;
+    QString name = QStringLiteral("Sheet1");
 };
 
 class FakeSheet : public Worksheet {
   public:
     FakeSheet(FakeSheetScript& script, QStringList& log) : s_(script), log_(log) {}
 
+    QString name() override { return s_.name; }
     int lastFilledRow() override {
         if (!s_.lastRow) throw AutomationError(QStringLiteral("No cell was found."));
         return *s_.lastRow;
@@ -35,31 +35,28 @@ class FakeSheet : public Worksheet {
         if (!s_.lastCol) throw AutomationError(QStringLiteral("No cell was found."));
         return *s_.lastCol;
     }
-    int usedRowCount() override {
-        if (s_.usedRowsFails) throw AutomationError(QStringLiteral("used range refused"));
-        return s_.usedRows;
+    int lastUsedRow() override {
+        if (s_.lastUsedRowFails) throw AutomationError(QStringLiteral("used range refused"));
+        return s_.lastUsedRow;
     }
-    int usedColumnCount() override { return s_.usedCols; }
-    void deleteRows(int first, int count) override { remove("rows", first, count, s_.usedRows); }
-    void deleteColumns(int first, int count) override { remove("cols", first, count, s_.usedCols); }
+    int lastUsedColumn() override { return s_.lastUsedCol; }
+    void clearRows(int first, int count) override { clear("rows", first, count, s_.lastUsedRow); }
+    void clearColumns(int first, int count) override {
+        clear("cols", first, count, s_.lastUsedCol);
+    }
 
   private:
-    void remove(const char* what, int first, int count, int& used) {
-        if (count > 1 && s_.blockDeletesFail) {
+    void clear(const char* what, int first, int count, int& lastUsed) {
+        if (s_.clearsRefused) {
             log_ << QStringLiteral("%1 %2+%3 refused").arg(what).arg(first).arg(count);
-            throw AutomationError(QStringLiteral("block refused"));
-        }
-        if (count == 1 && s_.failEverySingle > 0 && ++singles_ % s_.failEverySingle == 0) {
-            log_ << QStringLiteral("%1 %2+1 refused").arg(what).arg(first);
-            throw AutomationError(QStringLiteral("single refused"));
+            throw AutomationError(QStringLiteral("The sheet is protected."));
         }
         log_ << QStringLiteral("%1 %2+%3").arg(what).arg(first).arg(count);
-        used -= count;
+        lastUsed = std::min(lastUsed, first - 1);
     }
 
     FakeSheetScript& s_;
     QStringList& log_;
-    int singles_ = 0;
 };
 
 class FakeWorkbook : public Workbook {

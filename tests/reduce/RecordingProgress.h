@@ -13,6 +13,7 @@ class RecordingProgress : public ReduceProgress {
     QList<int> values;
     QList<int> pointers;
     int yields = 0;
+    QStringList left;    // "NAME: reason" of every sheet left uncut
     QStringList events;  // "overall 25", "max 498", "value 499", "pointer 11", "yield"
 
     void setOverallValue(int percent) override {
@@ -34,5 +35,9 @@ class RecordingProgress : public ReduceProgress {
     void yield() override {
         ++yields;
         events << QStringLiteral("yield");
+    }
+    void sheetLeftUncut(const QString& sheetName, const QString& reason) override {
+        left << sheetName + QStringLiteral(": ") + reason;
+        events << QStringLiteral("left ") + sheetName;
     }
 };

@@ -4,11 +4,13 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <com/sun/star/awt/Point.hpp>
+#include <com/sun/star/awt/Rectangle.hpp>
 #include <com/sun/star/awt/Size.hpp>
 #include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/drawing/XDrawPageSupplier.hpp>
 #include <com/sun/star/drawing/XShape.hpp>
@@ -18,15 +20,22 @@
 #include <com/sun/star/graphic/GraphicProvider.hpp>
 #include <com/sun/star/graphic/XGraphic.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/sheet/XNamedRange.hpp>
+#include <com/sun/star/sheet/XNamedRanges.hpp>
 #include <com/sun/star/sheet/XSheetAnnotations.hpp>
 #include <com/sun/star/sheet/XSheetAnnotationsSupplier.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
 #include <com/sun/star/table/CellAddress.hpp>
+#include <com/sun/star/table/CellRangeAddress.hpp>
 #include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/table/XTableChart.hpp>
+#include <com/sun/star/table/XTableCharts.hpp>
+#include <com/sun/star/table/XTableChartsSupplier.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/XProtectable.hpp>
 #include <stdexcept>
 
 #include "reduce/libreoffice/LibreOfficeEngine.h"
@@ -103,7 +112,7 @@ WorkbookMaker::WorkbookMaker()
 WorkbookMaker::~WorkbookMaker() = default;
 
 void WorkbookMaker::make(const QString& path, const QList<SheetSpec>& sheets,
-                         const QString& password) {
+                         const QString& password, const QList<NameSpec>& names) {
     office_->call([&] {
         Reference<css::lang::XComponent> component = office_->desktop()->loadComponentFromURL(
             "private:factory/scalc", "_blank", 0, namedArguments({{"Hidden", Any(true)}}));
@@ -168,6 +177,30 @@ void WorkbookMaker::make(const QString& path, const QList<SheetSpec>& sheets,
                     placeShape(sheet, shape, r);
                 }
             }
+            Reference<css::table::XTableChartsSupplier> chartsSupplier(sheet, UNO_QUERY_THROW);
+            for (int k = 0; k < spec.charts.size(); ++k) {
+                const RangeSpec& r = spec.charts[k];
+                const css::awt::Point at = cellPosition(sheet, 5, 2);
+                Sequence<css::table::CellRangeAddress> source(1);
+                source.getArray()[0] =
+                    css::table::CellRangeAddress(static_cast<sal_Int16>(i), r.firstCol - 1,
+                                                 r.firstRow - 1, r.lastCol - 1, r.lastRow - 1);
+                chartsSupplier->getCharts()->addNewByName(
+                    toOUString(QStringLiteral("Chart%1").arg(k + 1)),
+                    css::awt::Rectangle(at.X, at.Y, 8000, 5000), source, false, false);
+            }
+            if (spec.protect) {
+                Reference<css::util::XProtectable>(sheet, UNO_QUERY_THROW)->protect("");
+            }
+        }
+        if (!names.isEmpty()) {
+            Reference<css::beans::XPropertySet> docProps(component, UNO_QUERY_THROW);
+            Reference<css::sheet::XNamedRanges> named(docProps->getPropertyValue("NamedRanges"),
+                                                      UNO_QUERY_THROW);
+            for (const NameSpec& n : names) {
+                named->addNewByName(toOUString(n.name), toOUString(n.content),
+                                    css::table::CellAddress(0, 0, 0), 0);
+            }
         }
         const QString suffix = QFileInfo(path).suffix().toLower();
         auto args = namedArguments({{"FilterName", Any(toOUString(filterForExtension(suffix)))},
@@ -200,13 +233,17 @@ WorkbookMaker::Snapshot WorkbookMaker::read(const QString& path, int probe) {
         for (int i = 0; i < snap.sheetCount; ++i) {
             Reference<css::sheet::XSpreadsheet> sheet(sheets->getByIndex(i), UNO_QUERY_THROW);
             QList<QStringList> cells;
+            QList<QStringList> shown;
             QStringList fills;
             for (int r = 0; r < probe; ++r) {
                 QStringList row;
+                QStringList shownRow;
                 QString fillRow;
                 for (int c = 0; c < probe; ++c) {
                     auto cell = sheet->getCellByPosition(c, r);
                     row << toQString(cell->getFormula());
+                    shownRow << toQString(
+                        Reference<css::text::XText>(cell, UNO_QUERY_THROW)->getString());
                     if (r < kFillProbe && c < kFillProbe) {
                         bool transparent = true;
                         Reference<css::beans::XPropertySet>(cell, UNO_QUERY_THROW)
@@ -215,11 +252,28 @@ WorkbookMaker::Snapshot WorkbookMaker::read(const QString& path, int probe) {
                     }
                 }
                 cells << row;
+                shown << shownRow;
                 if (r < kFillProbe) {
                     fills << fillRow;
                 }
             }
             snap.cells << cells;
+            snap.shown << shown;
+            QStringList chartRanges;
+            Reference<css::table::XTableChartsSupplier> chartsSupplier(sheet, UNO_QUERY_THROW);
+            Reference<css::container::XIndexAccess> charts(chartsSupplier->getCharts(),
+                                                           UNO_QUERY_THROW);
+            for (sal_Int32 k = 0; k < charts->getCount(); ++k) {
+                Reference<css::table::XTableChart> chart(charts->getByIndex(k), UNO_QUERY_THROW);
+                for (const auto& a : chart->getRanges()) {
+                    chartRanges << QStringLiteral("%1:%2-%3:%4")
+                                       .arg(a.StartRow)
+                                       .arg(a.StartColumn)
+                                       .arg(a.EndRow)
+                                       .arg(a.EndColumn);
+                }
+            }
+            snap.chartRanges << chartRanges;
             snap.fills << fills;
             Reference<css::sheet::XSheetAnnotationsSupplier> notes(sheet, UNO_QUERY_THROW);
             snap.noteCount << Reference<css::container::XIndexAccess>(notes->getAnnotations(),
@@ -228,6 +282,14 @@ WorkbookMaker::Snapshot WorkbookMaker::read(const QString& path, int probe) {
             snap.shapeCount << Reference<css::container::XIndexAccess>(drawPage(sheet),
                                                                        UNO_QUERY_THROW)
                                    ->getCount();
+        }
+        Reference<css::beans::XPropertySet> docProps(component, UNO_QUERY_THROW);
+        Reference<css::sheet::XNamedRanges> named(docProps->getPropertyValue("NamedRanges"),
+                                                  UNO_QUERY_THROW);
+        Reference<css::container::XNameAccess> byName(named, UNO_QUERY_THROW);
+        for (const auto& name : byName->getElementNames()) {
+            Reference<css::sheet::XNamedRange> range(byName->getByName(name), UNO_QUERY_THROW);
+            snap.names << toQString(name) + u'=' + toQString(range->getContent());
         }
         Reference<css::frame::XModel> model(component, UNO_QUERY_THROW);
         for (const auto& arg : model->getArgs()) {

@@ -29,6 +29,14 @@ struct SheetSpec {
     QList<CellSpec> notes;    // a note with the value's text at row/col
     QList<RangeSpec> shapes;  // a rectangle covering the range
     QList<RangeSpec> images;  // a picture covering the range
+    QList<RangeSpec> charts;  // a chart (placed at B5) whose data is the range
+    bool protect = false;     // the sheet protected, without a password
+};
+
+// A named range of the workbook: its name and its content, such as "$Data.$A$2:$A$65536".
+struct NameSpec {
+    QString name;
+    QString content;
 };
 
 // The formats a workbook can be written in, by extension.
@@ -42,12 +50,18 @@ class WorkbookMaker {
     // Writes a workbook with these sheets; the format follows the path's extension. A password
     // writes it encrypted.
     void make(const QString& path, const QList<SheetSpec>& sheets,
-              const QString& password = QString());
+              const QString& password = QString(), const QList<NameSpec>& names = {});
 
     struct Snapshot {
         int sheetCount = 0;
         // Per sheet: formula or text of every cell in rows/cols 1..probe, "" for empty.
         QList<QList<QStringList>> cells;
+        // Per sheet: the shown text of the same cells.
+        QList<QList<QStringList>> shown;
+        // Per sheet: the data ranges of every chart, as "row1:col1-row2:col2" (0-based).
+        QList<QStringList> chartRanges;
+        // The workbook's named ranges: "name=content".
+        QStringList names;
         // Per sheet, one text per row of the probe block: "x" for a filled background, "." not.
         QList<QStringList> fills;
         QList<int> noteCount;

@@ -21,6 +21,7 @@ class TestCommandLineReducer : public QObject {
     void usageErrors();
     void reducesEachFileAndReportsFailures();
     void interruptLeavesNothingBehind();
+    void protectedSheetIsNamedOnStandardError();
 
   private:
     // Runs the tool in the work folder with its own temporary folders.
@@ -44,6 +45,10 @@ void TestCommandLineReducer::initTestCase() {
     maker.make(work_.filePath(QStringLiteral("Quarterly Report ä.xlsx")), {bloated});
     maker.make(work_.filePath(QStringLiteral("budget.ods")), {bloated});
     maker.make(work_.filePath(QStringLiteral("old.xls")), {bloated});
+    SheetSpec locked = bloated;
+    locked.name = QStringLiteral("Payroll");
+    locked.protect = true;
+    maker.make(work_.filePath(QStringLiteral("locked.ods")), {bloated, locked});
     QFile junk(work_.filePath(QStringLiteral("notes.xls")));
     QVERIFY(junk.open(QIODevice::WriteOnly));
     junk.write("these are my notes, not a workbook\n");
@@ -146,6 +151,17 @@ void TestCommandLineReducer::interruptLeavesNothingBehind() {
     QVERIFY(officeProcessesOf(pid).isEmpty());
     QCOMPARE(QDir(temp_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
+}
+
+void TestCommandLineReducer::protectedSheetIsNamedOnStandardError() {
+    QProcess* p = start(
+        {QStringLiteral("--output-folder"), QStringLiteral("out"), QStringLiteral("locked.ods")});
+    QVERIFY(p->waitForFinished(120000));
+    QCOMPARE(p->exitCode(), 0);  // the rest of the workbook was reduced
+    QCOMPARE(QString::fromUtf8(p->readAllStandardError()),
+             QStringLiteral("quillmarsh-reduce: locked.ods: sheet \"Payroll\" was left as it is: "
+                            "The sheet is protected.\n"));
+    QVERIFY(QFile::exists(work_.filePath(QStringLiteral("out/locked-reduced.ods"))));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLineReducer)

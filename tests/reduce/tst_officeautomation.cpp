@@ -226,7 +226,7 @@ void TestOfficeAutomation::hungOfficeIsEndedAfterTheBound() {
     QElapsedTimer timer;
     timer.start();
     try {
-        application->workbook(1).worksheet(1)->usedRowCount();
+        application->workbook(1).worksheet(1)->lastUsedRow();
         QFAIL("a call into a stopped office should fail");
     } catch (const AutomationError& e) {
         QCOMPARE(e.description(),
@@ -242,7 +242,7 @@ void TestOfficeAutomation::applicationDestroyedWithoutQuitEndsItsOffice() {
     const int before = ourOfficeProcesses().size();
     {
         auto application = OpenWorkbookInExcel(*engine, plainXlsx_);
-        application->workbook(1).worksheet(1)->deleteRows(1, 1);  // unsaved changes
+        application->workbook(1).worksheet(1)->clearRows(1, 1);  // unsaved changes
         QCOMPARE(ourOfficeProcesses().size(), before + 1);
     }
     QCOMPARE(ourOfficeProcesses().size(), before);

@@ -20,13 +20,13 @@ class PickyProgress : public RecordingProgress {
     }
 };
 
-FakeSheetScript sheet(std::optional<int> lastRow, std::optional<int> lastCol, int usedRows,
-                      int usedCols) {
+FakeSheetScript sheet(std::optional<int> lastRow, std::optional<int> lastCol, int lastUsedRow,
+                      int lastUsedCol) {
     FakeSheetScript s;
     s.lastRow = lastRow;
     s.lastCol = lastCol;
-    s.usedRows = usedRows;
-    s.usedCols = usedCols;
+    s.lastUsedRow = lastUsedRow;
+    s.lastUsedCol = lastUsedCol;
     return s;
 }
 
@@ -38,7 +38,8 @@ class TestTrimLogic : public QObject {
   private slots:
     void oneSheet_data();
     void oneSheet();
-    void manyRowsGoInBlocksWithYieldsBetween();
+    void aMillionRowsGoInOneCall();
+    void protectedSheetIsLeftAndTheOthersAreCut();
     void sheetFailuresByRegion();
     void countFailureLeavesTheRoutine();
     void refusedNegativeMaximumIsSkipped();
@@ -51,38 +52,33 @@ void TestTrimLogic::oneSheet_data() {
     QTest::addColumn<QStringList>("calls");
     QTest::addColumn<QList<int>>("maxima");
     QTest::addColumn<QList<int>>("values");
+    QTest::addColumn<QStringList>("left");
 
     QTest::newRow("A1 only, used to T500")
         << sheet(1, 1, 500, 20) << QStringList{"rows 2+499", "cols 2+19"} << QList<int>{498, 18}
-        << QList<int>{499, 19, 0};
+        << QList<int>{499, 19, 0} << QStringList{};
     QTest::newRow("empty sheet") << sheet({}, {}, 40, 9) << QStringList{} << QList<int>{}
-                                 << QList<int>{0};
+                                 << QList<int>{0} << QStringList{};
     QTest::newRow("row found, column not")
-        << sheet(5, {}, 40, 9) << QStringList{} << QList<int>{} << QList<int>{0};
+        << sheet(5, {}, 40, 9) << QStringList{} << QList<int>{} << QList<int>{0} << QStringList{};
     QTest::newRow("used range ends at the last cell")
-        << sheet(3, 3, 3, 3) << QStringList{} << QList<int>{-1, -1} << QList<int>{0};
-    QTest::newRow("used range smaller than the block (starts lower)")
-        << sheet(10, 4, 7, 6) << QStringList{"cols 5+2"} << QList<int>{-4, 1} << QList<int>{2, 0};
+        << sheet(3, 3, 3, 3) << QStringList{} << QList<int>{-1, -1} << QList<int>{0}
+        << QStringList{};
+    QTest::newRow("used range B5:F12 is cut through its last row and column")
+        << sheet(10, 4, 12, 6) << QStringList{"rows 11+2", "cols 5+2"} << QList<int>{1, 1}
+        << QList<int>{2, 2, 0} << QStringList{};
 
-    FakeSheetScript refused = sheet(3, 1, 10, 1);
-    refused.blockDeletesFail = true;
-    QTest::newRow("refused block goes one row at a time")
-        << refused << QStringList{"rows 4+7 refused", "rows 4+1", "rows 4+1", "rows 4+1",
-                                  "rows 4+1",         "rows 4+1", "rows 4+1", "rows 4+1"}
-        << QList<int>{6, -1} << QList<int>{7, 0};
-
-    FakeSheetScript flaky = refused;
-    flaky.failEverySingle = 3;
-    QTest::newRow("single failures in the fallback are skipped")
-        << flaky << QStringList{"rows 4+7 refused", "rows 4+1", "rows 4+1",
-                                "rows 4+1 refused", "rows 4+1", "rows 4+1",
-                                "rows 4+1 refused", "rows 4+1", "cols 2+1"}
-        << QList<int>{6, 0} << QList<int>{7, 1, 0};  // two rows stayed: the used range is wider
+    FakeSheetScript protectedSheet = sheet(3, 1, 1048576, 16384);
+    protectedSheet.clearsRefused = true;
+    QTest::newRow("protected sheet: one refused call, left as it is")
+        << protectedSheet << QStringList{"rows 4+1048573 refused"} << QList<int>{1048572}
+        << QList<int>{0} << QStringList{"Sheet1: The sheet is protected."};
 
     FakeSheetScript noUsed = sheet(2, 2, 10, 5);
-    noUsed.usedRowsFails = true;
+    noUsed.lastUsedRowFails = true;
     QTest::newRow("unreadable used range skips the row pass")
-        << noUsed << QStringList{"cols 3+3"} << QList<int>{-3, 2} << QList<int>{3, 0};
+        << noUsed << QStringList{"cols 3+3"} << QList<int>{-3, 2} << QList<int>{3, 0}
+        << QStringList{};
 }
 
 void TestTrimLogic::oneSheet() {
@@ -90,13 +86,10 @@ void TestTrimLogic::oneSheet() {
     QFETCH(QStringList, calls);
     QFETCH(QList<int>, maxima);
     QFETCH(QList<int>, values);
+    QFETCH(QStringList, left);
 
     FakeWorkbook workbook;
     workbook.sheets = {script};
-    if (script.failEverySingle > 0) {
-        // The two refused rows are still there when the column pass reads the used range.
-        workbook.sheets[0].usedCols = 2;
-    }
     RecordingProgress progress;
     ReduceWorkbook(workbook, progress);
 
@@ -105,29 +98,34 @@ void TestTrimLogic::oneSheet() {
     QCOMPARE(progress.values, values);
     QCOMPARE(progress.overall, QList<int>{100});
     QCOMPARE(progress.pointers, QList<int>{11});
+    QCOMPARE(progress.left, left);
 }
 
-void TestTrimLogic::manyRowsGoInBlocksWithYieldsBetween() {
-    // A sheet of the very large kind: more surplus rows than one block takes.
+void TestTrimLogic::aMillionRowsGoInOneCall() {
     FakeWorkbook workbook;
-    workbook.sheets = {sheet(50, 8, 2500000, 16384)};
+    workbook.sheets = {sheet(50, 8, 1048576, 16384)};
     RecordingProgress progress;
     ReduceWorkbook(workbook, progress);
 
-    const int surplusRows = 2500000 - 50;
-    const int rowBlocks = (surplusRows + kDeleteBlock - 1) / kDeleteBlock;
-    QStringList expected;
-    for (int done = 0; done < surplusRows; done += kDeleteBlock) {
-        expected << QStringLiteral("rows 51+%1").arg(std::min(kDeleteBlock, surplusRows - done));
-    }
-    expected << QStringLiteral("cols 9+16376");
-    QCOMPARE(workbook.log, expected);
-    // One yield before the sheet and one before every block.
-    QCOMPARE(progress.yields, 1 + rowBlocks + 1);
-    QCOMPARE(progress.maxima, (QList<int>{surplusRows - 1, 16375}));
-    QCOMPARE(progress.values.at(rowBlocks - 1), surplusRows);
-    QCOMPARE(progress.values.at(rowBlocks), 16376);
-    QCOMPARE(progress.values.last(), 0);
+    QCOMPARE(workbook.log, (QStringList{"rows 51+1048526", "cols 9+16376"}));
+    // One yield before the sheet and one before each pass's call.
+    QCOMPARE(progress.yields, 3);
+    QCOMPARE(progress.maxima, (QList<int>{1048525, 16375}));
+    QCOMPARE(progress.values, (QList<int>{1048526, 16376, 0}));
+}
+
+void TestTrimLogic::protectedSheetIsLeftAndTheOthersAreCut() {
+    FakeWorkbook workbook;
+    workbook.sheets = {sheet(2, 2, 9, 9), sheet(2, 2, 9, 9), sheet(2, 2, 9, 9)};
+    workbook.sheets[1].clearsRefused = true;
+    workbook.sheets[1].name = QStringLiteral("Locked Figures");
+    RecordingProgress progress;
+    ReduceWorkbook(workbook, progress);
+
+    QCOMPARE(workbook.log,
+             (QStringList{"rows 3+7", "cols 3+7", "rows 3+7 refused", "rows 3+7", "cols 3+7"}));
+    QCOMPARE(progress.left, QStringList{"Locked Figures: The sheet is protected."});
+    QCOMPARE(progress.overall, (QList<int>{33, 67, 100}));
 }
 
 void TestTrimLogic::sheetFailuresByRegion() {

@@ -8,8 +8,8 @@
 #include "RecordingProgress.h"
 #include "WorkbookMaker.h"
 #include "reduce/InstanceControl.h"
-#include "reduce/libreoffice/LibreOfficeEngine.h"
 #include "reduce/WorkbookTrim.h"
+#include "reduce/libreoffice/LibreOfficeEngine.h"
 #include "support/FileDigest.h"
 
 Q_DECLARE_METATYPE(QList<SheetSpec>)
@@ -37,10 +37,19 @@ class TestWorkbookTrim : public QObject {
     void trimsEveryFormat();
     void formattingAtTheSheetsEdgesIsGone_data();
     void formattingAtTheSheetsEdgesIsGone();
+    void referencesReadAsBefore_data();
+    void referencesReadAsBefore();
+    void usedRangeAwayFromA1IsCutThroughItsEnd_data();
+    void usedRangeAwayFromA1IsCutThroughItsEnd();
+    void protectedSheetIsLeftAsItIs_data();
+    void protectedSheetIsLeftAsItIs();
     void severalSheetsMoveTheOverallBar_data();
     void severalSheetsMoveTheOverallBar();
 
   private:
+    // Reduces source into reduced through a private office; returns what the trim reported.
+    RecordingProgress reduce(const QString& source, const QString& reduced);
+
     std::unique_ptr<WorkbookMaker> maker_;
     QTemporaryDir dir_;
 };
@@ -190,7 +199,7 @@ void TestWorkbookTrim::formattingAtTheSheetsEdgesIsGone() {
     {
         auto application = OpenWorkbookInExcel(*engine, source);
         auto before = application->workbook(1).worksheet(1);
-        QCOMPARE(before->usedColumnCount(), 16384);
+        QCOMPARE(before->lastUsedColumn(), 16384);
         RecordingProgress progress;
         ReduceWorkbook(application->workbook(1), progress);
         application->workbook(1).saveAs(reduced);
@@ -198,10 +207,143 @@ void TestWorkbookTrim::formattingAtTheSheetsEdgesIsGone() {
     }
     auto application = OpenWorkbookInExcel(*engine, reduced);
     auto after = application->workbook(1).worksheet(1);
-    QCOMPARE(after->usedRowCount(), 50);
-    QCOMPARE(after->usedColumnCount(), 8);
+    QCOMPARE(after->lastUsedRow(), 50);
+    QCOMPARE(after->lastUsedColumn(), 8);
     QCOMPARE(after->lastFilledRow(), 50);
     QCOMPARE(after->lastFilledColumn(), 8);
+    application->quit();
+}
+
+RecordingProgress TestWorkbookTrim::reduce(const QString& source, const QString& reduced) {
+    auto engine = makeLibreOfficeEngine();
+    RecordingProgress progress;
+    auto application = OpenWorkbookInExcel(*engine, source);
+    Workbook& workbook = application->workbook(application->workbookCount());
+    ReduceWorkbook(workbook, progress);
+    workbook.saveAs(reduced);
+    application->quit();
+    return progress;
+}
+
+void TestWorkbookTrim::referencesReadAsBefore_data() {
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QString>("farCell");  // a cell wholly inside the cut
+    QTest::newRow("xlsx") << QStringLiteral("xlsx") << QStringLiteral("A70000");
+    QTest::newRow("ods") << QStringLiteral("ods") << QStringLiteral("A70000");
+    QTest::newRow("xls") << QStringLiteral("xls") << QStringLiteral("A60000");
+}
+
+void TestWorkbookTrim::referencesReadAsBefore() {
+    // Totals, a name and a chart that reach into rows the author reserved: the cut makes those
+    // rows plain again, and every reference still reads exactly as the author wrote it.
+    QFETCH(QString, extension);
+    QFETCH(QString, farCell);
+    SheetSpec data;
+    data.name = QStringLiteral("Data");
+    data.cells = {{1, 1, QStringLiteral("Amount")},
+                  {1, 2, QStringLiteral("=SUM(A2:A65536)")},
+                  {2, 2, QStringLiteral("=COUNT(A2:A65536)")},
+                  {1, 3, QStringLiteral("=") + farCell},
+                  {3, 2, QStringLiteral("=SUM(Reserved)")}};
+    for (int r = 2; r <= 50; ++r) {
+        data.cells << CellSpec{r, 1, double(r)};
+    }
+    data.filled = {{1, 1, 65536, 3}};
+    data.charts = {{1, 1, 60000, 1}};
+    SheetSpec totals;
+    totals.name = QStringLiteral("Totals");
+    totals.cells = {{1, 1, QStringLiteral("=SUM($Data.A2:A65536)")}};
+    totals.filled = {{1, 1, 2000, 2}};
+    const QList<NameSpec> names = {{QStringLiteral("Reserved"), "$Data.$A$2:$A$65536"}};
+
+    const QString source = dir_.filePath(QStringLiteral("references.") + extension);
+    const QString reduced = dir_.filePath(QStringLiteral("references-reduced.") + extension);
+    maker_->make(source, {data, totals}, QString(), names);
+    const WorkbookMaker::Snapshot before = maker_->read(source);
+    reduce(source, reduced);
+    const WorkbookMaker::Snapshot after = maker_->read(reduced);
+
+    QCOMPARE(after.cells, before.cells);
+    QCOMPARE(after.shown, before.shown);
+    QCOMPARE(after.names, before.names);
+    QCOMPARE(after.chartRanges, before.chartRanges);
+    // What the author wrote, not only what the office made of it.
+    QCOMPARE(after.cells[0][0][1], QStringLiteral("=SUM(A2:A65536)"));
+    QCOMPARE(after.cells[0][0][2], QStringLiteral("=") + farCell);
+    QCOMPARE(after.shown[0][0][1], QStringLiteral("1274"));
+    QCOMPARE(after.chartRanges[0], QStringList{"0:0-59999:0"});
+    QVERIFY2(after.names.contains("Reserved=$Data.$A$2:$A$65536"),
+             qPrintable(after.names.join(", ")));
+
+    // The used range still ends at the last filled row and column.
+    auto engine = makeLibreOfficeEngine();
+    auto application = OpenWorkbookInExcel(*engine, reduced);
+    auto sheet = application->workbook(1).worksheet(1);
+    QCOMPARE(sheet->lastUsedRow(), 50);
+    QCOMPARE(sheet->lastUsedColumn(), 3);
+    auto second = application->workbook(1).worksheet(2);
+    QCOMPARE(second->lastUsedRow(), 1);
+    application->quit();
+}
+
+void TestWorkbookTrim::usedRangeAwayFromA1IsCutThroughItsEnd_data() {
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("xlsx") << QStringLiteral("xlsx");
+    QTest::newRow("xls") << QStringLiteral("xls");
+    QTest::newRow("ods") << QStringLiteral("ods");
+}
+
+void TestWorkbookTrim::usedRangeAwayFromA1IsCutThroughItsEnd() {
+    // Used range B5:F40, filled block B5:D10: counting the used range's rows and columns
+    // would stop short of its end.
+    QFETCH(QString, extension);
+    SheetSpec sheet;
+    sheet.cells = {{5, 2, QStringLiteral("from B5")}, {10, 4, 4.0}};
+    sheet.filled = {{5, 2, 40, 6}};
+    const QString source = dir_.filePath(QStringLiteral("b5.") + extension);
+    const QString reduced = dir_.filePath(QStringLiteral("b5-reduced.") + extension);
+    maker_->make(source, {sheet});
+    const RecordingProgress progress = reduce(source, reduced);
+    QCOMPARE(progress.maxima, (QList<int>{29, 1}));
+
+    auto engine = makeLibreOfficeEngine();
+    auto application = OpenWorkbookInExcel(*engine, reduced);
+    auto after = application->workbook(1).worksheet(1);
+    QCOMPARE(after->lastUsedRow(), 10);
+    QCOMPARE(after->lastUsedColumn(), 4);
+    application->quit();
+}
+
+void TestWorkbookTrim::protectedSheetIsLeftAsItIs_data() {
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("xlsx") << QStringLiteral("xlsx");
+    QTest::newRow("ods") << QStringLiteral("ods");
+}
+
+void TestWorkbookTrim::protectedSheetIsLeftAsItIs() {
+    QFETCH(QString, extension);
+    SheetSpec locked;
+    locked.name = QStringLiteral("Locked");
+    locked.cells = {{1, 1, 1.0}, {2, 2, 2.0}};
+    locked.filled = {{1, 1, 500, 5}};
+    locked.protect = true;
+    SheetSpec open = locked;
+    open.name = QStringLiteral("Open");
+    open.protect = false;
+    const QString source = dir_.filePath(QStringLiteral("protected.") + extension);
+    const QString reduced = dir_.filePath(QStringLiteral("protected-reduced.") + extension);
+    maker_->make(source, {locked, open});
+    const RecordingProgress progress = reduce(source, reduced);
+    QCOMPARE(progress.left, QStringList{"Locked: The sheet is protected."});
+
+    auto engine = makeLibreOfficeEngine();
+    auto application = OpenWorkbookInExcel(*engine, reduced);
+    auto first = application->workbook(1).worksheet(1);
+    QCOMPARE(first->lastUsedRow(), 500);
+    QCOMPARE(first->lastUsedColumn(), 5);
+    auto second = application->workbook(1).worksheet(2);
+    QCOMPARE(second->lastUsedRow(), 2);
+    QCOMPARE(second->lastUsedColumn(), 2);
     application->quit();
 }
 

@@ -5,21 +5,26 @@
 #include <com/sun/star/awt/Size.hpp>
 #include <com/sun/star/beans/XPropertyState.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/drawing/XDrawPageSupplier.hpp>
 #include <com/sun/star/drawing/XShape.hpp>
 #include <com/sun/star/sheet/CellFlags.hpp>
+#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangesQuery.hpp>
 #include <com/sun/star/sheet/XSheetAnnotation.hpp>
 #include <com/sun/star/sheet/XSheetAnnotationsSupplier.hpp>
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XSheetOperation.hpp>
+#include <com/sun/star/sheet/XSheetOutline.hpp>
 #include <com/sun/star/sheet/XUniqueCellFormatRangesSupplier.hpp>
 #include <com/sun/star/table/XColumnRowRange.hpp>
 #include <com/sun/star/table/XTableColumns.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
+#include <com/sun/star/util/XProtectable.hpp>
 
 namespace lo {
 
+using css::uno::Any;
 using css::uno::Reference;
 using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
@@ -67,44 +72,82 @@ int LoWorksheet::lastFilledColumn() {
     return *e.lastCol + 1;
 }
 
-int LoWorksheet::usedRowCount() {
-    const Extent e = usedExtent();
-    return e.empty() ? 1 : *e.lastRow - *e.firstRow + 1;
-}
-int LoWorksheet::usedColumnCount() {
-    const Extent e = usedExtent();
-    return e.empty() ? 1 : *e.lastCol - *e.firstCol + 1;
-}
-
-void LoWorksheet::deleteRows(int firstRow, int count) {
-    office_->call([&] {
-        Reference<css::table::XColumnRowRange> range(sheet_, UNO_QUERY_THROW);
-        auto rows = range->getRows();
-        const int total = rows->getCount();
-        rows->removeByIndex(firstRow - 1, count);
-        if (firstRow - 1 + count >= total) {
-            resetFormatting(sheet_->getCellRangeByPosition(
-                0, total - 1, range->getColumns()->getCount() - 1, total - 1));
-        }
-    });
-}
-void LoWorksheet::deleteColumns(int firstColumn, int count) {
-    office_->call([&] {
-        Reference<css::table::XColumnRowRange> range(sheet_, UNO_QUERY_THROW);
-        auto columns = range->getColumns();
-        const int total = columns->getCount();
-        columns->removeByIndex(firstColumn - 1, count);
-        if (firstColumn - 1 + count >= total) {
-            resetFormatting(sheet_->getCellRangeByPosition(total - 1, 0, total - 1,
-                                                           range->getRows()->getCount() - 1));
-        }
+QString LoWorksheet::name() {
+    return office_->call<QString>([&] {
+        return toQString(Reference<css::container::XNamed>(sheet_, UNO_QUERY_THROW)->getName());
     });
 }
 
-// When a deletion reaches the sheet's last row (column), the office keeps that row's
-// (column's) formatting in place, although it was deleted. What stands there now is a new,
-// empty row (column): give it the defaults.
-void LoWorksheet::resetFormatting(const Reference<css::table::XCellRange>& cells) {
+int LoWorksheet::lastUsedRow() {
+    const Extent e = usedExtent();
+    return e.empty() ? 1 : *e.lastRow + 1;
+}
+int LoWorksheet::lastUsedColumn() {
+    const Extent e = usedExtent();
+    return e.empty() ? 1 : *e.lastCol + 1;
+}
+
+void LoWorksheet::clearRows(int firstRow, int count) {
+    office_->call([&] {
+        refuseIfProtected();
+        Reference<css::table::XColumnRowRange> whole(sheet_, UNO_QUERY_THROW);
+        const int sheetRows = whole->getRows()->getCount();
+        const int sheetCols = whole->getColumns()->getCount();
+        const int first = firstRow - 1;
+        const int last = std::min(first + count, sheetRows) - 1;
+        if (first > last) {
+            return;
+        }
+        // A format given to whole columns belongs to the columns and stays on every row.
+        for (const auto& [c1, c2] : spansWithout(lineFormats(/*columns=*/true), sheetCols)) {
+            clearFormatting(sheet_->getCellRangeByPosition(c1, first, c2, last));
+        }
+        // Rows past the used range hold nothing but their size, visibility and breaks: they go
+        // back to the defaults too, so that no row beyond the block is written.
+        const auto rest = sheet_->getCellRangeByPosition(0, first, sheetCols - 1, sheetRows - 1);
+        Reference<css::table::XColumnRowRange> lines(rest, UNO_QUERY_THROW);
+        Reference<css::beans::XPropertySet> rows(lines->getRows(), UNO_QUERY_THROW);
+        rows->setPropertyValue("IsVisible", Any(true));
+        rows->setPropertyValue("IsStartOfNewPage", Any(false));
+        rows->setPropertyValue("OptimalHeight", Any(true));
+        ungroup(rest, css::table::TableOrientation_ROWS);
+    });
+}
+
+void LoWorksheet::clearColumns(int firstColumn, int count) {
+    office_->call([&] {
+        refuseIfProtected();
+        Reference<css::table::XColumnRowRange> whole(sheet_, UNO_QUERY_THROW);
+        const int sheetRows = whole->getRows()->getCount();
+        const int sheetCols = whole->getColumns()->getCount();
+        const int first = firstColumn - 1;
+        const int last = std::min(first + count, sheetCols) - 1;
+        if (first > last) {
+            return;
+        }
+        // A format given to whole rows belongs to the rows and stays in every column.
+        for (const auto& [r1, r2] : spansWithout(lineFormats(/*columns=*/false), sheetRows)) {
+            clearFormatting(sheet_->getCellRangeByPosition(first, r1, last, r2));
+        }
+        const auto rest = sheet_->getCellRangeByPosition(first, 0, sheetCols - 1, sheetRows - 1);
+        Reference<css::table::XColumnRowRange> lines(rest, UNO_QUERY_THROW);
+        Reference<css::beans::XPropertySet> columns(lines->getColumns(), UNO_QUERY_THROW);
+        columns->setPropertyValue("IsVisible", Any(true));
+        columns->setPropertyValue("IsStartOfNewPage", Any(false));
+        columns->setPropertyValue("Width", Any(standardColumnWidth()));
+        ungroup(rest, css::table::TableOrientation_COLUMNS);
+    });
+}
+
+void LoWorksheet::refuseIfProtected() {
+    Reference<css::util::XProtectable> protectable(sheet_, UNO_QUERY_THROW);
+    if (protectable->isProtected()) {
+        // Never unprotected: the author protected it.
+        throw AutomationError(QStringLiteral("The sheet is protected."));
+    }
+}
+
+void LoWorksheet::clearFormatting(const Reference<css::table::XCellRange>& cells) {
     using namespace css::sheet::CellFlags;
     Reference<css::sheet::XSheetOperation>(cells, UNO_QUERY_THROW)
         ->clearContents(HARDATTR | STYLES);
@@ -113,6 +156,70 @@ void LoWorksheet::resetFormatting(const Reference<css::table::XCellRange>& cells
     for (const char* name : kFormatProperties) {
         state->setPropertyToDefault(rtl::OUString::createFromAscii(name));
     }
+}
+
+void LoWorksheet::ungroup(const Reference<css::table::XCellRange>& cells,
+                          css::table::TableOrientation orientation) {
+    Reference<css::sheet::XSheetOutline> outline(sheet_, UNO_QUERY_THROW);
+    const auto address =
+        Reference<css::sheet::XCellRangeAddressable>(cells, UNO_QUERY_THROW)->getRangeAddress();
+    // One level at a time; a sheet has at most seven.
+    for (int level = 0; level < 8; ++level) {
+        outline->ungroup(address, orientation);
+    }
+}
+
+// Spans of whole columns (rows) that carry a format of their own over the whole line.
+std::vector<std::pair<int, int>> LoWorksheet::lineFormats(bool columns) {
+    std::vector<std::pair<int, int>> spans;
+    Reference<css::table::XColumnRowRange> range(sheet_, UNO_QUERY_THROW);
+    const int lastSheetRow = range->getRows()->getCount() - 1;
+    const int lastSheetCol = range->getColumns()->getCount() - 1;
+    Reference<css::sheet::XUniqueCellFormatRangesSupplier> formats(sheet_, UNO_QUERY_THROW);
+    Reference<css::container::XIndexAccess> groups = formats->getUniqueCellFormatRanges();
+    for (sal_Int32 g = 0; g < groups->getCount(); ++g) {
+        Reference<css::sheet::XSheetCellRanges> group(groups->getByIndex(g), UNO_QUERY_THROW);
+        Reference<css::beans::XPropertySet> props(group, UNO_QUERY_THROW);
+        if (looksDefault(props)) {
+            continue;
+        }
+        for (const auto& a : group->getRangeAddresses()) {
+            if (columns && a.StartRow == 0 && a.EndRow >= lastSheetRow) {
+                spans.emplace_back(a.StartColumn, a.EndColumn);
+            } else if (!columns && a.StartColumn == 0 && a.EndColumn >= lastSheetCol) {
+                spans.emplace_back(a.StartRow, a.EndRow);
+            }
+        }
+    }
+    return spans;
+}
+
+// The parts of 0 .. count-1 that none of the given spans covers.
+std::vector<std::pair<int, int>> LoWorksheet::spansWithout(std::vector<std::pair<int, int>> taken,
+                                                           int count) {
+    std::sort(taken.begin(), taken.end());
+    std::vector<std::pair<int, int>> free;
+    int next = 0;
+    for (const auto& [a, b] : taken) {
+        if (a > next) {
+            free.emplace_back(next, a - 1);
+        }
+        next = std::max(next, b + 1);
+    }
+    if (next < count) {
+        free.emplace_back(next, count - 1);
+    }
+    return free;
+}
+
+// The width a column has when nobody set one.
+sal_Int32 LoWorksheet::standardColumnWidth() {
+    Reference<css::table::XColumnRowRange> range(sheet_, UNO_QUERY_THROW);
+    Reference<css::beans::XPropertyState> column(range->getColumns()->getByIndex(0),
+                                                 UNO_QUERY_THROW);
+    sal_Int32 width = 0;
+    column->getPropertyDefault("Width") >>= width;
+    return width;
 }
 
 // Cells that hold a value or formula, a note, or lie under a drawing object.
@@ -201,7 +308,7 @@ int LoWorksheet::indexAt(int offset, int count, bool rows) {
 }
 
 // Content and formatting, as the application's used range counts them. A format that
-// spans whole columns is a column format and does not widen it.
+// spans whole columns (rows) is a column (row) format and does not widen it.
 Extent LoWorksheet::usedExtent() {
     Extent extent;
     office_->call([&] {
@@ -214,6 +321,7 @@ Extent LoWorksheet::usedExtent() {
         }
         Reference<css::table::XColumnRowRange> range(sheet_, UNO_QUERY_THROW);
         const int lastSheetRow = range->getRows()->getCount() - 1;
+        const int lastSheetCol = range->getColumns()->getCount() - 1;
         Reference<css::sheet::XUniqueCellFormatRangesSupplier> formats(sheet_, UNO_QUERY_THROW);
         Reference<css::container::XIndexAccess> groups = formats->getUniqueCellFormatRanges();
         for (sal_Int32 g = 0; g < groups->getCount(); ++g) {
@@ -223,7 +331,8 @@ Extent LoWorksheet::usedExtent() {
                 continue;
             }
             for (const auto& a : group->getRangeAddresses()) {
-                if (a.StartRow == 0 && a.EndRow >= lastSheetRow) {
+                if ((a.StartRow == 0 && a.EndRow >= lastSheetRow) ||
+                    (a.StartColumn == 0 && a.EndColumn >= lastSheetCol)) {
                     continue;
                 }
                 extent.cover(a);

@@ -3,8 +3,12 @@
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/table/CellRangeAddress.hpp>
+#include <com/sun/star/table/TableOrientation.hpp>
+#include <com/sun/star/table/XCellRange.hpp>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "reduce/SpreadsheetAutomation.h"
 #include "reduce/libreoffice/OfficeProcess.h"
@@ -29,15 +33,23 @@ class LoWorksheet : public Worksheet {
                 css::uno::Reference<css::sheet::XSpreadsheet> sheet,
                 css::uno::Reference<css::beans::XPropertySet> defaultStyle);
 
+    QString name() override;
     int lastFilledRow() override;
     int lastFilledColumn() override;
-    int usedRowCount() override;
-    int usedColumnCount() override;
-    void deleteRows(int firstRow, int count) override;
-    void deleteColumns(int firstColumn, int count) override;
+    int lastUsedRow() override;
+    int lastUsedColumn() override;
+    void clearRows(int firstRow, int count) override;
+    void clearColumns(int firstColumn, int count) override;
 
   private:
-    static void resetFormatting(const css::uno::Reference<css::table::XCellRange>& cells);
+    void refuseIfProtected();
+    static void clearFormatting(const css::uno::Reference<css::table::XCellRange>& cells);
+    void ungroup(const css::uno::Reference<css::table::XCellRange>& cells,
+                 css::table::TableOrientation orientation);
+    std::vector<std::pair<int, int>> lineFormats(bool columns);
+    static std::vector<std::pair<int, int>> spansWithout(std::vector<std::pair<int, int>> taken,
+                                                         int count);
+    sal_Int32 standardColumnWidth();
     Extent filledExtent();
     void coverDrawingObjects(Extent& extent);
     int indexAt(int offset, int count, bool rows);
