@@ -1,5 +1,6 @@
 #include "reduce/InstanceControl.h"
 
+#include "reduce/SourceCheck.h"
 #include "shell/ShellDialogs.h"
 
 QString excelNotInstalledText() {
@@ -53,6 +54,8 @@ bool WarnIfExcelOpen(SpreadsheetEngine& engine, ShellDialogs& dialogs) {
 
 std::unique_ptr<SpreadsheetApplication> OpenWorkbookInExcel(SpreadsheetEngine& engine,
                                                             const QString& path) {
+    // A file that cannot be a workbook costs no office start.
+    checkSourceReadable(path);
     auto application = engine.createApplication();
     application->openWorkbook(path, path.endsWith(QLatin1String("xlt"), Qt::CaseSensitive));
     return application;

@@ -1,9 +1,11 @@
 // How the program gets hold of the office: the start-up check, the warning about the user's own
 // office, and opening each workbook in a new instance.
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "FakeAutomation.h"
+#include "folders/WithoutAccessOverride.h"
 #include "reduce/InstanceControl.h"
 #include "support/FakeShellDialogs.h"
 
@@ -20,7 +22,24 @@ class TestInstanceControl : public QObject {
     void templatesOpenEditable_data();
     void templatesOpenEditable();
     void failedOpenReachesTheCaller();
+    void unusableSourcesStartNoOffice_data();
+    void unusableSourcesStartNoOffice();
+
+  private:
+    // A small file at name in the test's folder; returns its path.
+    QString file(const QString& name, const QByteArray& content = "PK\x03\x04");
+
+    QTemporaryDir dir_;
 };
+
+QString TestInstanceControl::file(const QString& name, const QByteArray& content) {
+    const QString path = dir_.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size()) {
+        qFatal("cannot write %s", qPrintable(path));
+    }
+    return path;
+}
 
 void TestInstanceControl::checkPassesSilentlyAndKeepsNoInstance() {
     FakeEngine engine;
@@ -106,16 +125,17 @@ void TestInstanceControl::warningAnswers() {
 void TestInstanceControl::templatesOpenEditable_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("editable");
-    QTest::newRow("Report.xlt") << QStringLiteral("/data/Report.xlt") << true;
-    QTest::newRow("REPORT.XLT") << QStringLiteral("/data/REPORT.XLT") << false;
-    QTest::newRow("report.xltx") << QStringLiteral("/data/report.xltx") << false;
-    QTest::newRow("book.xls") << QStringLiteral("/data/book.xls") << false;
-    QTest::newRow("no extension, ends in xlt") << QStringLiteral("/data/bookxlt") << true;
+    QTest::newRow("Report.xlt") << QStringLiteral("Report.xlt") << true;
+    QTest::newRow("REPORT.XLT") << QStringLiteral("REPORT.XLT") << false;
+    QTest::newRow("report.xltx") << QStringLiteral("report.xltx") << false;
+    QTest::newRow("book.xls") << QStringLiteral("book.xls") << false;
+    QTest::newRow("no extension, ends in xlt") << QStringLiteral("bookxlt") << true;
 }
 
 void TestInstanceControl::templatesOpenEditable() {
     QFETCH(QString, path);
     QFETCH(bool, editable);
+    path = file(path);
     FakeEngine engine;
     auto application = OpenWorkbookInExcel(engine, path);
     QCOMPARE(
@@ -125,12 +145,58 @@ void TestInstanceControl::templatesOpenEditable() {
 }
 
 void TestInstanceControl::failedOpenReachesTheCaller() {
+    const QString path = file(QStringLiteral("a.xls"));
     FakeEngine engine;
     engine.openFails = true;
-    QVERIFY_THROWS_EXCEPTION(AutomationError, OpenWorkbookInExcel(engine, "/data/a.xls"));
+    QVERIFY_THROWS_EXCEPTION(AutomationError, OpenWorkbookInExcel(engine, path));
     engine.openFails = false;
     engine.createFails = true;
-    QVERIFY_THROWS_EXCEPTION(AutomationError, OpenWorkbookInExcel(engine, "/data/a.xls"));
+    QVERIFY_THROWS_EXCEPTION(AutomationError, OpenWorkbookInExcel(engine, path));
+}
+
+void TestInstanceControl::unusableSourcesStartNoOffice_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("description");  // after the path
+    QTest::newRow("missing") << "gone.xlsx"
+                             << "missing"
+                             << " could not be read: No such file or directory";
+    QTest::newRow("empty") << "empty.xlsx"
+                           << "empty"
+                           << " is empty: it holds no workbook.";
+    QTest::newRow("folder") << "folder.xlsx"
+                            << "folder"
+                            << " is a folder, not a workbook.";
+    QTest::newRow("unreadable") << "locked.xlsx"
+                                << "unreadable"
+                                << " could not be read: Permission denied";
+}
+
+void TestInstanceControl::unusableSourcesStartNoOffice() {
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QString, description);
+    const QString path = dir_.filePath(name);
+    if (kind == "empty") {
+        file(name, QByteArray());
+    } else if (kind == "folder") {
+        QVERIFY(QDir(dir_.path()).mkdir(name));
+    } else if (kind == "unreadable") {
+        file(name);
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    }
+    FakeEngine engine;
+    WithoutAccessOverride asAnyUser;
+    try {
+        OpenWorkbookInExcel(engine, path);
+        QFAIL("the open should have failed");
+    } catch (const AutomationError& e) {
+        QVERIFY2(
+            e.description().startsWith(QStringLiteral("The ")) || e.description().startsWith(path),
+            qPrintable(e.description()));
+        QVERIFY2(e.description().contains(path + description), qPrintable(e.description()));
+    }
+    QCOMPARE(engine.calls, QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestInstanceControl)

@@ -210,6 +210,14 @@ void TestOfficeAutomation::killedOfficeFailsTheNextCall() {
     } catch (const AutomationError& e) {
         QCOMPARE(e.description(), QStringLiteral("The LibreOffice process ended unexpectedly."));
     }
+    // Every later call, such as the save after a trim that skipped its failures, gives the
+    // first cause, not merely that the instance is gone.
+    try {
+        application->workbook(1).saveAs(dir_.filePath(QStringLiteral("after-kill.xlsx")));
+        QFAIL("a save into a killed office should fail");
+    } catch (const AutomationError& e) {
+        QCOMPARE(e.description(), QStringLiteral("The LibreOffice process ended unexpectedly."));
+    }
     // The profile is gone already, before the object is.
     QCOMPARE(officeProfiles() - profilesBefore_, QSet<QString>());
 }

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "reduce/SourceCheck.h"
 #include "reduce/libreoffice/LibreOfficeWorkbook.h"
 #include "reduce/libreoffice/OfficeDocument.h"
 #include "reduce/libreoffice/OfficeProcess.h"
@@ -32,11 +33,11 @@ class LoApplication : public SpreadsheetApplication {
     Workbook& openWorkbook(const QString& path, bool editable) override {
         const QString absolute = QFileInfo(path).absoluteFilePath();
         const QFileInfo file(absolute);
-        if (file.isFile() && file.size() == 0) {
-            // The office would make a new workbook of an empty file; there is nothing to reduce.
+        try {
+            checkSourceReadable(absolute);
+        } catch (const AutomationError&) {
             office_->shutdown();
-            throw AutomationError(
-                QStringLiteral("The file %1 is empty: it holds no workbook.").arg(absolute));
+            throw;
         }
         Reference<css::lang::XComponent> document;
         try {

@@ -401,13 +401,18 @@ void OfficeProcess::shutdown() {
 }
 
 void OfficeProcess::throwEnded(const QString& cause) {
+    if (endCause_.isEmpty()) {
+        endCause_ = cause;
+    }
     shutdown();
     throw AutomationError(cause);
 }
 
 void OfficeProcess::call(const std::function<void()>& work) {
     if (ended_) {
-        throw AutomationError(QStringLiteral("This LibreOffice instance has already ended."));
+        throw AutomationError(endCause_.isEmpty()
+                                  ? QStringLiteral("This LibreOffice instance has already ended.")
+                                  : endCause_);
     }
     {
         std::lock_guard lock(mutex_);

@@ -87,6 +87,8 @@ class OfficeProcess {
     int restarts_ = 0;
     std::atomic<pid_t> pid_{-1};
     bool ended_ = false;
+    // Why the office ended when it did not end by shutdown(): every later call reports it.
+    QString endCause_;
     css::uno::Reference<css::uno::XComponentContext> context_;
     css::uno::Reference<css::frame::XDesktop2> desktop_;
 
