@@ -10,8 +10,11 @@
 #include <QtTest>
 
 #include "OfficeProcesses.h"
+#include "RecordingProgress.h"
 #include "WorkbookMaker.h"
+#include "folders/WithoutAccessOverride.h"
 #include "reduce/InstanceControl.h"
+#include "reduce/WorkbookTrim.h"
 #include "reduce/libreoffice/LibreOfficeEngine.h"
 #include "reduce/libreoffice/OfficeSignals.h"
 #include "support/FileDigest.h"
@@ -25,6 +28,34 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
 }
+
+// Every entry of a folder, hidden ones too, with its size and time of change.
+QStringList folderState(const QString& folder) {
+    QStringList state;
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+    for (const QFileInfo& e : entries) {
+        state << QStringLiteral("%1 %2 %3")
+                     .arg(e.fileName())
+                     .arg(e.size())
+                     .arg(e.lastModified().toMSecsSinceEpoch());
+    }
+    return state;
+}
+
+// Looks at the source's folder while the trim runs, that is while the office holds it open.
+class WatchingProgress : public RecordingProgress {
+  public:
+    explicit WatchingProgress(QString folder) : folder_(std::move(folder)) {}
+    QList<QStringList> seen;
+    void yield() override {
+        RecordingProgress::yield();
+        seen << folderState(folder_);
+    }
+
+  private:
+    QString folder_;
+};
 
 }  // namespace
 
@@ -50,6 +81,8 @@ class TestOfficeAutomation : public QObject {
     void endingEverythingAtOnceLeavesNothing();
     void runningUserOfficeIsFound();
     void profilesLeftByACrashAreRemoved();
+    void nothingIsWrittenBesideTheSource_data();
+    void nothingIsWrittenBesideTheSource();
 
   private:
     std::unique_ptr<WorkbookMaker> maker_;
@@ -323,6 +356,70 @@ void TestOfficeAutomation::profilesLeftByACrashAreRemoved() {
     QVERIFY(QFileInfo::exists(alive));
     QDir(alive).removeRecursively();
     profilesBefore_ = officeProfiles();
+}
+
+void TestOfficeAutomation::nothingIsWrittenBesideTheSource_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("plain folder") << QStringLiteral("Sales.xlsx") << QStringLiteral("plain");
+    QTest::newRow("another user's lock on it")
+        << QStringLiteral("Shared.ods") << QStringLiteral("lock");
+    QTest::newRow("folder the program cannot write to")
+        << QStringLiteral("Archive.xls") << QStringLiteral("read-only");
+    QTest::newRow("250-byte name")
+        << QString(245, u'n') + QStringLiteral(".xlsx") << QStringLiteral("plain");
+}
+
+void TestOfficeAutomation::nothingIsWrittenBesideTheSource() {
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QTemporaryDir folder;
+    const QString source = folder.filePath(name);
+    SheetSpec sheet;
+    sheet.cells = {{1, 1, 7.0}, {2, 1, QStringLiteral("=A1*3")}};
+    sheet.filled = {{1, 1, 400, 6}};
+    maker_->make(source, {sheet});
+    if (kind == QLatin1String("lock")) {
+        writeFile(
+            folder.filePath(QStringLiteral(".~lock.") + name + u'#'),
+            "Ada Lovelace,ada,analytical-engine,13.12.2026 09:15,file:///home/ada/.config;\n");
+    }
+    if (kind == QLatin1String("read-only")) {
+        QVERIFY(
+            QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+    const QStringList before = folderState(folder.path());
+    const QByteArray digest = fileDigest(source);
+    const QString reduced =
+        dir_.filePath(QStringLiteral("beside-reduced.") + QFileInfo(name).suffix());
+    WatchingProgress progress(folder.path());
+    {
+        // Neither this program nor its office may override the folder's permissions.
+        WithoutAccessOverride asAnyUser;
+        auto engine = makeLibreOfficeEngine();
+        auto application = OpenWorkbookInExcel(*engine, source);
+        ReduceWorkbook(application->workbook(1), progress);
+        application->workbook(1).saveAs(reduced);
+        application->quit();
+    }
+    QVERIFY(!progress.seen.isEmpty());
+    QCOMPARE(progress.left, QStringList());
+    QCOMPARE(progress.maxima, (QList<int>{397, 4}));
+    for (const QStringList& during : progress.seen) {
+        QCOMPARE(during, before);
+    }
+    QCOMPARE(folderState(folder.path()), before);
+    QCOMPARE(fileDigest(source), digest);
+    QCOMPARE(maker_->read(reduced).cells[0][1][0], QStringLiteral("=A1*3"));
+    {
+        auto engine = makeLibreOfficeEngine();
+        auto application = OpenWorkbookInExcel(*engine, reduced);
+        QCOMPARE(application->workbook(1).worksheet(1)->lastUsedRow(), 2);
+        application->quit();
+    }
+    QFile::setPermissions(folder.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::remove(reduced);
 }
 
 QTEST_GUILESS_MAIN(TestOfficeAutomation)

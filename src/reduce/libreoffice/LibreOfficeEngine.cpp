@@ -1,9 +1,12 @@
 #include "reduce/libreoffice/LibreOfficeEngine.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <com/sun/star/document/MacroExecMode.hpp>
 #include <com/sun/star/document/UpdateDocMode.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -51,8 +54,8 @@ class LoApplication : public SpreadsheetApplication {
                     args.realloc(4);
                     args.getArray()[3] = namedArguments({{"AsTemplate", Any(false)}})[0];
                 }
-                document =
-                    office_->desktop()->loadComponentFromURL(fileUrl(absolute), "_blank", 0, args);
+                document = office_->desktop()->loadComponentFromURL(
+                    fileUrl(privateCopyOf(absolute)), "_blank", 0, args);
             });
         } catch (const AutomationError& e) {
             office_->shutdown();
@@ -102,6 +105,27 @@ class LoApplication : public SpreadsheetApplication {
     }
 
   private:
+    // The office writes a lock file beside every workbook it opens for editing, whatever its
+    // settings say, also through a link; and a workbook loaded read-only takes no edits. So it
+    // opens a copy in its private folder: the lock goes there and leaves with it, the source's
+    // own folder sees no write, and another user's lock on the source is never touched. The
+    // copy's short name also spares long source names.
+    QString privateCopyOf(const QString& source) {
+        static const QRegularExpression plainSuffix(QStringLiteral("^[A-Za-z0-9]{1,8}$"));
+        const QString suffix = QFileInfo(source).suffix();
+        const QString name = QStringLiteral("sources/%1/workbook").arg(workbooks_.size() + 1) +
+                             (plainSuffix.match(suffix).hasMatch() ? u'.' + suffix : QString());
+        const QString copy = office_->privatePath(name);
+        std::error_code error;
+        std::filesystem::copy_file(QFile::encodeName(source).toStdString(),
+                                   QFile::encodeName(copy).toStdString(), error);
+        if (error) {
+            throw AutomationError(QStringLiteral("The workbook %1 could not be read: %2")
+                                      .arg(source, QString::fromStdString(error.message())));
+        }
+        return copy;
+    }
+
     LibreOfficeOptions options_;
     std::shared_ptr<OfficeProcess> office_;
     std::vector<std::unique_ptr<LoWorkbook>> workbooks_;

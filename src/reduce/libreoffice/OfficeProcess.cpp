@@ -400,6 +400,12 @@ void OfficeProcess::shutdown() {
     unregisterProfile(profile_.path());
 }
 
+QString OfficeProcess::privatePath(const QString& relative) {
+    const QString path = profile_.path() + u'/' + relative;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return path;
+}
+
 void OfficeProcess::throwEnded(const QString& cause) {
     if (endCause_.isEmpty()) {
         endCause_ = cause;

@@ -69,6 +69,9 @@ class OfficeProcess {
 
     pid_t processGroup() const { return pid_; }
 
+    // A path inside the office's private folder, which leaves with it; parent folders are made.
+    QString privatePath(const QString& relative);
+
   private:
     void start(const QString& sofficePath);
     void spawn();
