@@ -1,12 +1,15 @@
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QCursor>
+#include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
+#include "reduce/WorkingCopy.h"
 #include "reduce/libreoffice/LibreOfficeEngine.h"
 #include "reduce/libreoffice/OfficeSignals.h"
 #include "results/Form2.h"
@@ -21,22 +24,44 @@ namespace {
 // outlives the program. Settings are already on disk, as each is written when it changes.
 [[noreturn]] void endProgram() {
     endAllOfficeProcesses();
+    forgetWorkingCopies(workingCopyFolder());
     std::fflush(nullptr);
     std::_Exit(0);
 }
 
+int gSignalPipe[2] = {-1, -1};
+volatile sig_atomic_t gSignal = 0;
+
+// The offices end at once; their profiles and sockets are removed on the window thread, which
+// the signal wakes. Asked twice, the program stops at once.
 extern "C" void endOnSignal(int sig) {
     killAllOfficeProcesses();
-    _exit(128 + sig);
+    if (gSignal != 0 || gSignalPipe[1] < 0) {
+        _exit(128 + sig);
+    }
+    gSignal = sig;
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(gSignalPipe[1], &byte, 1);
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    QSocketNotifier* onSignal = nullptr;
+    if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+        onSignal = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(onSignal, &QSocketNotifier::activated, [] {
+            endAllOfficeProcesses();
+            std::fflush(nullptr);
+            std::_Exit(128 + gSignal);
+        });
+    }
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         std::signal(sig, endOnSignal);
     }
+    // What a run of ours that was killed left in the temporary folder goes now.
+    removeWorkingCopiesOfDeadRuns(workingCopyFolder());
     QtShellDialogs dialogs;
     auto engine = makeLibreOfficeEngine();
     SystemRandomNumbers random;

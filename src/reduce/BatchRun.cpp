@@ -108,6 +108,7 @@ void BatchRun::reduceFile(StepRunner& run, int i) {
         saved = true;
         // The office writes a new file in place of the reserved one; keep it the user's alone.
         QFile::setPermissions(workingCopy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        recordWorkingCopy(workingCopy);
     });
     run.step(162, [&] { main.yield(); });
     run.step(164, [&] {

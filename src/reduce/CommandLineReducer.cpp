@@ -62,6 +62,7 @@ FileResult reduceOne(const QString& source, const QString& outputFolder,
             ReduceWorkbook(workbook, progress);
             result.sheetsLeft = progress.left;
             workbook.saveAs(working.path);
+            recordWorkingCopy(working.path);
             application->quit();
         }
         result.after = FormatFileSize(GetFileSizeBytes(working.path));
@@ -144,6 +145,7 @@ int runCommandLineReducer(const QStringList& arguments, SpreadsheetEngine& engin
         err.flush();
         (r.error.isEmpty() ? reduced : failed)++;
     }
+    forgetWorkingCopies(workingCopyFolder());
     out << reduced << " reduced, " << failed << " failed\n";
     out.flush();
     if (pendingTerminationSignal() != 0) {

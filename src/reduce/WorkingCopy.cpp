@@ -1,11 +1,15 @@
 #include "reduce/WorkingCopy.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
 
@@ -34,6 +38,7 @@ QString reserveWorkingCopy(const QString& folder, const QString& extension) {
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             ::close(fd);
+            recordWorkingCopy(path);
             return path;
         }
         if (errno != EEXIST) {
@@ -42,4 +47,103 @@ QString reserveWorkingCopy(const QString& folder, const QString& extension) {
         }
     }
     throw DescribedError(QStringLiteral("No free working-copy name was found in %1.").arg(folder));
+}
+
+namespace {
+
+QString recordPath(const QString& folder, qint64 pid) {
+    return folder + QStringLiteral("/quillmarsh-%1.working").arg(pid);
+}
+
+// The identity of the file at path: device, inode and time of change, or empty.
+QByteArray identity(const QByteArray& path) {
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return {};
+    }
+    return QByteArray::number(quint64(st.st_dev)) + ' ' + QByteArray::number(quint64(st.st_ino)) +
+           ' ' + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' +
+           QByteArray::number(qint64(st.st_mtim.tv_nsec));
+}
+
+}  // namespace
+
+void recordWorkingCopy(const QString& path) {
+    const QByteArray bytes = QFile::encodeName(path);
+    const QByteArray id = identity(bytes);
+    if (id.isEmpty()) {
+        return;
+    }
+    const QString record = recordPath(QFileInfo(path).absolutePath(), ::getpid());
+    const int fd = ::open(QFile::encodeName(record).constData(),
+                          O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return;  // only the clean-up after a crash depends on it
+    }
+    const QByteArray line = id + ' ' + bytes.toHex() + '\n';
+    [[maybe_unused]] const auto written = ::write(fd, line.constData(), line.size());
+    ::close(fd);
+}
+
+namespace {
+
+// The recorded working copies of one record that are still the very files recorded.
+QList<QByteArray> survivingCopies(const QString& recordFile, const QDir& dir) {
+    QList<QByteArray> paths;
+    QFile record(recordFile);
+    if (!record.open(QIODevice::ReadOnly)) {
+        return paths;
+    }
+    struct stat st {};
+    if (::fstat(record.handle(), &st) != 0 || st.st_uid != ::getuid()) {
+        return paths;  // another user's
+    }
+    while (!record.atEnd()) {
+        const QList<QByteArray> fields = record.readLine().trimmed().split(' ');
+        if (fields.size() != 4) {
+            continue;
+        }
+        const QByteArray path = QByteArray::fromHex(fields[3]);
+        if (QDir::cleanPath(QFileInfo(QFile::decodeName(path)).absolutePath()) !=
+            QDir::cleanPath(dir.absolutePath())) {
+            continue;
+        }
+        if (identity(path) == fields[0] + ' ' + fields[1] + ' ' + fields[2]) {
+            paths << path;
+        }
+    }
+    return paths;
+}
+
+}  // namespace
+
+void removeWorkingCopiesOfDeadRuns(const QString& folder) {
+    const QDir dir(folder);
+    static const QRegularExpression recordName(QStringLiteral("^quillmarsh-(\\d+)\\.working$"));
+    for (const QString& name :
+         dir.entryList({QStringLiteral("quillmarsh-*.working")}, QDir::Files | QDir::Hidden)) {
+        const auto match = recordName.match(name);
+        const qint64 pid = match.hasMatch() ? match.captured(1).toLongLong() : 0;
+        if (pid <= 0 || pid == ::getpid() || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH) {
+            continue;  // a live run's, or not one of ours
+        }
+        struct stat st {};
+        if (::lstat(QFile::encodeName(dir.filePath(name)).constData(), &st) != 0 ||
+            st.st_uid != ::getuid()) {
+            continue;
+        }
+        for (const QByteArray& path : survivingCopies(dir.filePath(name), dir)) {
+            ::unlink(path.constData());
+        }
+        QFile::remove(dir.filePath(name));
+    }
+}
+
+void forgetWorkingCopies(const QString& folder) {
+    // Kept while any of this run's working copies is still there: the next start removes them.
+    const QDir dir(folder);
+    const QString record = recordPath(folder, ::getpid());
+    if (survivingCopies(record, dir).isEmpty()) {
+        QFile::remove(record);
+    }
 }

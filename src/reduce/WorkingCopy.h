@@ -12,3 +12,15 @@ QString workingCopyExtension(const QString& sourcePath);
 // and reserves it by creating the file exclusively, readable by the user only. A name that is
 // taken is drawn anew. Throws DescribedError when no file can be created there.
 QString reserveWorkingCopy(const QString& folder, const QString& extension);
+
+// Working copies are recorded per run in the working folder (quillmarsh-<pid>.working), so that
+// what a run leaves when it is killed can be found again. Records the file now at path; call it
+// again after the file has been replaced.
+void recordWorkingCopy(const QString& path);
+
+// Removes the working copies that runs which no longer run left in folder (only files that are
+// still the very ones recorded), and their records. Never touches a live run's files.
+void removeWorkingCopiesOfDeadRuns(const QString& folder);
+
+// Removes this run's record when none of its working copies is left, for a run that ends.
+void forgetWorkingCopies(const QString& folder);

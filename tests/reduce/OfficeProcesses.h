@@ -51,3 +51,17 @@ inline QSet<QString> officeProfiles() {
     const QStringList names = QDir(QDir::tempPath()).entryList({ours}, QDir::Dirs);
     return QSet<QString>(names.begin(), names.end());
 }
+
+// The office pipes' sockets of the program with this pid (the office makes them in /tmp).
+inline QSet<QString> officeSocketsOf(qint64 program) {
+    const QString ours = QStringLiteral("OSL_PIPE_%1_quillmarsh-%2-*").arg(::getuid()).arg(program);
+    const QStringList names =
+        QDir(QStringLiteral("/tmp")).entryList({ours}, QDir::System | QDir::Files | QDir::Hidden);
+    return QSet<QString>(names.begin(), names.end());
+}
+
+// The office's own temporary files ("lu" and random letters) in a folder.
+inline QStringList officeTemporaryFiles(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("lu*")},
+                                  QDir::AllEntries | QDir::Hidden | QDir::System);
+}

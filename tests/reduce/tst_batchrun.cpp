@@ -78,6 +78,16 @@ struct Harness {
 
 QString tag() { return QStringLiteral("in Brevora2021/08/31.Form1.PushButton2_Click "); }
 
+// A small file that a scripted office takes for a workbook.
+QString someFile(const QTemporaryDir& dir, const QString& name) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("0123456789") != 10) {
+        qFatal("cannot write %s", qPrintable(path));
+    }
+    return path;
+}
+
 }  // namespace
 
 class TestBatchRun : public QObject {
@@ -110,7 +120,8 @@ void TestBatchRun::noToTheWarningChangesNothing() {
     FakeEngine engine;
     engine.userRunning = true;
     Harness h(engine);
-    h.main.files = {QStringLiteral("/data/a.xls")};
+    QTemporaryDir sources;
+    h.main.files = {someFile(sources, QStringLiteral("a.xls"))};
     h.dialogs.answers.enqueue(MessageAnswer::No);
     h.run->PushButton2_Click();
     QCOMPARE(h.dialogs.boxes.size(), 1);
@@ -168,7 +179,9 @@ void TestBatchRun::failedOpenIsReportedStepByStepAndTheRunGoesOn() {
     FakeEngine engine;
     engine.openFails = true;
     Harness h(engine);
-    h.main.files = {QStringLiteral("/nowhere/a.xls"), QStringLiteral("/nowhere/b.xls")};
+    QTemporaryDir sources;
+    const QString a = someFile(sources, QStringLiteral("a.xls"));
+    h.main.files = {a, someFile(sources, QStringLiteral("b.xls"))};
     h.run->PushButton2_Click();
 
     // Each file: the open (152) and every later step that needs the instance or the workbook.
@@ -188,7 +201,7 @@ void TestBatchRun::failedOpenIsReportedStepByStepAndTheRunGoesOn() {
     QVERIFY(h.dialogs.boxes.first().text.startsWith(QStringLiteral("open refused\r\n")));
     // Every row is there, in order, with an empty size for what was not measured.
     QCOMPARE(h.results.rows.size(), 2);
-    QCOMPARE(h.results.rows[0], (QStringList{"/nowhere/a.xls", "", ""}));
+    QCOMPARE(h.results.rows[0], (QStringList{a, "10 Bytes", ""}));
     QCOMPARE(h.results.workingCopies.size(), 2);
     // No empty reserved file stays behind to be saved as if it were a result.
     for (const QString& copy : h.results.workingCopies) QVERIFY(!QFile::exists(copy));
@@ -198,7 +211,8 @@ void TestBatchRun::failedOpenIsReportedStepByStepAndTheRunGoesOn() {
 void TestBatchRun::secondClickDuringARunDoesNothing() {
     FakeEngine engine;
     Harness h(engine);
-    h.main.files = {QStringLiteral("/nowhere/a.xls")};
+    QTemporaryDir sources;
+    h.main.files = {someFile(sources, QStringLiteral("a.xls"))};
     int nested = 0;
     h.main.onYield = [&] {
         if (nested++ == 0) h.run->PushButton2_Click();

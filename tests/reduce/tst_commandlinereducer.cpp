@@ -22,6 +22,7 @@ class TestCommandLineReducer : public QObject {
     void reducesEachFileAndReportsFailures();
     void interruptLeavesNothingBehind();
     void protectedSheetIsNamedOnStandardError();
+    void whatAKilledRunLeftGoesAtTheNextStart();
 
   private:
     // Runs the tool in the work folder with its own temporary folders.
@@ -151,6 +152,7 @@ void TestCommandLineReducer::interruptLeavesNothingBehind() {
     QVERIFY(officeProcessesOf(pid).isEmpty());
     QCOMPARE(QDir(temp_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
+    QCOMPARE(officeSocketsOf(pid), QSet<QString>());
 }
 
 void TestCommandLineReducer::protectedSheetIsNamedOnStandardError() {
@@ -162,6 +164,30 @@ void TestCommandLineReducer::protectedSheetIsNamedOnStandardError() {
              QStringLiteral("quillmarsh-reduce: locked.ods: sheet \"Payroll\" was left as it is: "
                             "The sheet is protected.\n"));
     QVERIFY(QFile::exists(work_.filePath(QStringLiteral("out/locked-reduced.ods"))));
+}
+
+void TestCommandLineReducer::whatAKilledRunLeftGoesAtTheNextStart() {
+    // kill -9 gives the program no chance: its office dies with it, and its working copy,
+    // the office's profile and the pipe's socket stay behind until the next start.
+    QProcess* p = start({QStringLiteral("old.xls")});
+    QVERIFY(p->waitForStarted());
+    const qint64 pid = p->processId();
+    QTRY_VERIFY_WITH_TIMEOUT(!officeSocketsOf(pid).isEmpty(), 60000);
+    ::kill(pid, SIGKILL);
+    QVERIFY(p->waitForFinished(60000));
+    QTRY_VERIFY_WITH_TIMEOUT(officeProcessesOf(pid).isEmpty(), 10000);
+    const QStringList left =
+        QDir(temp_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QVERIFY2(left.filter(QRegularExpression("^tovrel[1-9]{8}\\.xls$")).size() == 1,
+             qPrintable(left.join(", ")));
+
+    QProcess* next = start(
+        {QStringLiteral("--output-folder"), QStringLiteral("out"), QStringLiteral("budget.ods")});
+    QVERIFY(next->waitForFinished(120000));
+    QCOMPARE(next->exitCode(), 0);
+    QCOMPARE(QDir(temp_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+    QCOMPARE(officeSocketsOf(pid), QSet<QString>());
 }
 
 QTEST_GUILESS_MAIN(TestCommandLineReducer)

@@ -233,9 +233,12 @@ void TestOfficeAutomation::failedSaveLeavesNoFile() {
 void TestOfficeAutomation::killedOfficeFailsTheNextCall() {
     auto engine = makeLibreOfficeEngine();
     const QList<pid_t> before = ourOfficeProcesses();
+    const QSet<QString> socketsBefore = officeSocketsOf(::getpid());
+    const QStringList tempBefore = officeTemporaryFiles(QDir::tempPath());
     auto application = OpenWorkbookInExcel(*engine, plainXlsx_);
     const pid_t office = officeStartedSince(before);
     QVERIFY(office > 0);
+    QCOMPARE(officeSocketsOf(::getpid()).size(), socketsBefore.size() + 1);
     ::kill(office, SIGKILL);
     try {
         application->workbook(1).worksheetCount();
@@ -251,8 +254,11 @@ void TestOfficeAutomation::killedOfficeFailsTheNextCall() {
     } catch (const AutomationError& e) {
         QCOMPARE(e.description(), QStringLiteral("The LibreOffice process ended unexpectedly."));
     }
-    // The profile is gone already, before the object is.
+    // The profile, the pipe's socket and the office's temporary files are gone already,
+    // before the object is.
     QCOMPARE(officeProfiles() - profilesBefore_, QSet<QString>());
+    QCOMPARE(officeSocketsOf(::getpid()), socketsBefore);
+    QCOMPARE(officeTemporaryFiles(QDir::tempPath()), tempBefore);
 }
 
 void TestOfficeAutomation::hungOfficeIsEndedAfterTheBound() {

@@ -49,7 +49,7 @@ class TestWorkingCopy : public QObject {
             paths.insert(reserveWorkingCopy(dir.path(), QStringLiteral("xls")));
         }
         QCOMPARE(paths.size(), 500);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 500);
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("tovrel*")}, QDir::Files).size(), 500);
     }
 
     void failsWhereNoFileCanBeMade_data() {

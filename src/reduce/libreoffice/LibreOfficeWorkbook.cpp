@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
@@ -9,9 +10,12 @@
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
+#include <cstdio>
+#include <cstring>
 
 #include "reduce/libreoffice/LibreOfficeWorksheet.h"
 #include "reduce/libreoffice/OfficeDocument.h"
+#include "shell/FileCopy.h"
 
 namespace lo {
 
@@ -56,21 +60,40 @@ void LoWorkbook::saveAs(const QString& path) {
     if (QFileInfo(target).isDir()) {
         throw AutomationError(QStringLiteral("%1 is a folder, not a file path.").arg(target));
     }
-    try {
-        office_->call([&] {
-            const rtl::OUString filter = filterOf(document_);
-            if (filter.isEmpty()) {
-                throw AutomationError(
-                    QStringLiteral("The workbook's file format is not known, "
-                                   "so it cannot be saved in it."));
-            }
-            Reference<css::frame::XStorable> storable(document_, UNO_QUERY_THROW);
-            storable->storeToURL(fileUrl(target), namedArguments({{"FilterName", Any(filter)},
-                                                                  {"Overwrite", Any(true)}}));
-        });
-    } catch (...) {
-        QFile::remove(target);  // never leave a partial copy behind
-        throw;
+    // Stored in the office's private folder first and then moved into place: whatever fails or
+    // is killed on the way, the target never holds a partial file, and any lock the office
+    // takes for it stays private.
+    const QString suffix = QFileInfo(target).suffix();
+    const QString stored =
+        office_->privatePath(QStringLiteral("saved/%1/workbook").arg(++saves_) +
+                             (suffix.isEmpty() || suffix.size() > 8 ? QString() : u'.' + suffix));
+    office_->call([&] {
+        const rtl::OUString filter = filterOf(document_);
+        if (filter.isEmpty()) {
+            throw AutomationError(
+                QStringLiteral("The workbook's file format is not known, so it cannot be saved "
+                               "in it."));
+        }
+        Reference<css::frame::XStorable> storable(document_, UNO_QUERY_THROW);
+        storable->storeToURL(fileUrl(stored), namedArguments({{"FilterName", Any(filter)},
+                                                              {"Overwrite", Any(true)}}));
+    });
+    if (::rename(QFile::encodeName(stored).constData(), QFile::encodeName(target).constData()) !=
+        0) {
+        const int error = errno;
+        if (error != EXDEV) {
+            QFile::remove(stored);
+            throw AutomationError(QStringLiteral("%1 could not be written: %2")
+                                      .arg(target, QString::fromLocal8Bit(std::strerror(error))));
+        }
+        // Another file system: copied beside the target and renamed over it.
+        try {
+            copyFileReplacing(stored, target);
+        } catch (const DescribedError& e) {
+            QFile::remove(stored);
+            throw AutomationError(e.description());
+        }
+        QFile::remove(stored);
     }
 }
 

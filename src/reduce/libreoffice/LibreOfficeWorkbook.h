@@ -27,6 +27,7 @@ class LoWorkbook : public Workbook {
 
     std::shared_ptr<OfficeProcess> office_;
     css::uno::Reference<css::lang::XComponent> document_;
+    int saves_ = 0;
 };
 
 }  // namespace lo

@@ -142,6 +142,18 @@ constexpr auto kKillWait = 5s;
 
 }  // namespace
 
+// Where the office makes the socket of a pipe of this user.
+static QString pipeSocketPath(const QString& pipeName) {
+    return QStringLiteral("/tmp/OSL_PIPE_%1_%2").arg(::getuid()).arg(pipeName);
+}
+
+// True when the pid in field `field` of a name split at "-" is a process that no longer runs.
+static bool ownerGone(const QString& name, int field) {
+    bool isPid = false;
+    const pid_t owner = name.section(u'-', field, field).toInt(&isPid);
+    return isPid && owner > 0 && ::kill(owner, 0) != 0 && errno == ESRCH;
+}
+
 void OfficeProcess::endAllNow() {
     killAllNow();
     std::lock_guard lock(gProfilesMutex);
@@ -149,6 +161,14 @@ void OfficeProcess::endAllNow() {
         QDir(profile).removeRecursively();
     }
     gProfiles.clear();
+    // Every office of this program is gone, and so is the use of their pipes' sockets.
+    const QDir sockets(QStringLiteral("/tmp"));
+    const QString ours =
+        QFileInfo(pipeSocketPath(QStringLiteral("quillmarsh-%1-").arg(::getpid()))).fileName();
+    for (const QString& name :
+         sockets.entryList({ours + u'*'}, QDir::System | QDir::Files | QDir::Hidden)) {
+        ::unlink(QFile::encodeName(sockets.filePath(name)).constData());
+    }
 }
 
 void OfficeProcess::killAllNow() noexcept {
@@ -160,17 +180,24 @@ void OfficeProcess::killAllNow() noexcept {
     }
 }
 
-// Profiles are named after the program that made them. One whose program no longer runs was
-// left by a crash (its office died with it); nothing else will ever remove it.
+// Profiles and pipe sockets are named after the program that made them. One whose program no
+// longer runs was left by a crash or a kill (its office died with it); nothing else will ever
+// remove it. A live program's, or another user's, is never touched.
 static void removeAbandonedProfiles() {
     const QDir temp(QDir::tempPath());
     const QStringList names = temp.entryList({QStringLiteral("quillmarsh-office-*-*")},
                                              QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& name : names) {
-        bool isPid = false;
-        const pid_t owner = name.section(u'-', 2, 2).toInt(&isPid);
-        if (isPid && owner > 0 && ::kill(owner, 0) != 0 && errno == ESRCH) {
+        if (ownerGone(name, 2)) {
             QDir(temp.filePath(name)).removeRecursively();
+        }
+    }
+    const QString prefix = QFileInfo(pipeSocketPath(QStringLiteral("quillmarsh-"))).fileName();
+    const QDir sockets(QStringLiteral("/tmp"));
+    for (const QString& name :
+         sockets.entryList({prefix + u'*'}, QDir::System | QDir::Files | QDir::Hidden)) {
+        if (ownerGone(name.mid(prefix.size() - QStringLiteral("quillmarsh-").size()), 1)) {
+            ::unlink(QFile::encodeName(sockets.filePath(name)).constData());
         }
     }
 }
@@ -263,6 +290,18 @@ void OfficeProcess::spawn() {
         argv.push_back(const_cast<char*>(a.c_str()));
     }
     argv.push_back(nullptr);
+    // The office's own temporary files (which can hold parts of a workbook) go into its private
+    // folder and leave with it, also when the office is killed.
+    const QString officeTemp = privatePath(QStringLiteral("tmp/"));
+    const std::string tmpdir = "TMPDIR=" + QFile::encodeName(officeTemp).toStdString();
+    std::vector<char*> envp;
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (std::strncmp(*e, "TMPDIR=", 7) != 0) {
+            envp.push_back(*e);
+        }
+    }
+    envp.push_back(const_cast<char*>(tmpdir.c_str()));
+    envp.push_back(nullptr);
 
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
@@ -291,7 +330,7 @@ void OfficeProcess::spawn() {
             ::dup2(devnull, 1);
             ::dup2(devnull, 2);
         }
-        ::execve(argv[0], argv.data(), environ);
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     ::setpgid(pid, pid);  // also from here, so the group exists before anyone signals it
@@ -396,11 +435,23 @@ void OfficeProcess::shutdown() {
         std::this_thread::sleep_for(20ms);
     }
     killAndReap();
+    // The office makes its pipe's socket in /tmp whatever TMPDIR says, and leaves it there when
+    // it does not end by itself.
+    ::unlink(QFile::encodeName(pipeSocketPath(pipeName_)).constData());
     profile_.remove();
     unregisterProfile(profile_.path());
 }
 
+void OfficeProcess::throwIfEnded() const {
+    if (ended_) {
+        throw AutomationError(endCause_.isEmpty()
+                                  ? QStringLiteral("This LibreOffice instance has already ended.")
+                                  : endCause_);
+    }
+}
+
 QString OfficeProcess::privatePath(const QString& relative) {
+    throwIfEnded();  // its folder is gone with it
     const QString path = profile_.path() + u'/' + relative;
     QDir().mkpath(QFileInfo(path).absolutePath());
     return path;
@@ -415,11 +466,7 @@ void OfficeProcess::throwEnded(const QString& cause) {
 }
 
 void OfficeProcess::call(const std::function<void()>& work) {
-    if (ended_) {
-        throw AutomationError(endCause_.isEmpty()
-                                  ? QStringLiteral("This LibreOffice instance has already ended.")
-                                  : endCause_);
-    }
+    throwIfEnded();
     {
         std::lock_guard lock(mutex_);
         armed_ = true;

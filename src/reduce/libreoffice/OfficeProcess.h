@@ -81,6 +81,7 @@ class OfficeProcess {
     void killAndReap();
     void watch();
     void throwEnded(const QString& cause);
+    void throwIfEnded() const;
 
     std::chrono::milliseconds callBound_;
     QTemporaryDir profile_;
