@@ -30,9 +30,12 @@
 #include <com/sun/star/table/CellAddress.hpp>
 #include <com/sun/star/table/CellRangeAddress.hpp>
 #include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/table/XColumnRowRange.hpp>
 #include <com/sun/star/table/XTableChart.hpp>
 #include <com/sun/star/table/XTableCharts.hpp>
 #include <com/sun/star/table/XTableChartsSupplier.hpp>
+#include <com/sun/star/table/XTableColumns.hpp>
+#include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XProtectable.hpp>
@@ -61,8 +64,11 @@ Sequence<css::beans::NamedValue> ooxmlPassword(const QString& password) {
 
 Reference<css::beans::XPropertySet> range(const Reference<css::sheet::XSpreadsheet>& sheet,
                                           const RangeSpec& r) {
+    Reference<css::table::XColumnRowRange> lines(sheet, UNO_QUERY_THROW);
+    const int lastRow = r.lastRow == kToTheEnd ? lines->getRows()->getCount() : r.lastRow;
+    const int lastCol = r.lastCol == kToTheEnd ? lines->getColumns()->getCount() : r.lastCol;
     return Reference<css::beans::XPropertySet>(
-        sheet->getCellRangeByPosition(r.firstCol - 1, r.firstRow - 1, r.lastCol - 1, r.lastRow - 1),
+        sheet->getCellRangeByPosition(r.firstCol - 1, r.firstRow - 1, lastCol - 1, lastRow - 1),
         UNO_QUERY_THROW);
 }
 

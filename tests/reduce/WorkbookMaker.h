@@ -22,6 +22,9 @@ struct RangeSpec {
     int firstRow, firstCol, lastRow, lastCol;  // 1-based, inclusive
 };
 
+// A RangeSpec's lastRow (lastCol) that reaches the sheet's end: whole columns (rows).
+inline constexpr int kToTheEnd = -1;
+
 struct SheetSpec {
     QString name;
     QList<CellSpec> cells;

@@ -258,7 +258,10 @@ void TestOfficeAutomation::killedOfficeFailsTheNextCall() {
     // before the object is.
     QCOMPARE(officeProfiles() - profilesBefore_, QSet<QString>());
     QCOMPARE(officeSocketsOf(::getpid()), socketsBefore);
-    QCOMPARE(officeTemporaryFiles(QDir::tempPath()), tempBefore);
+    // (Other programs' offices may come and go there meanwhile: only new ones count.)
+    QStringList tempAfter = officeTemporaryFiles(QDir::tempPath());
+    for (const QString& name : tempBefore) tempAfter.removeAll(name);
+    QCOMPARE(tempAfter, QStringList());
 }
 
 void TestOfficeAutomation::hungOfficeIsEndedAfterTheBound() {

@@ -109,6 +109,14 @@ void TestWorkbookTrim::trimsEveryFormat_data() {
             << e << QList<SheetSpec>{colourBelow} << QList<int>{8, -1} << QList<int>{9} << none
             << QStringList{"top", "", "", "", "", ""} << 0 << 0;
 
+        SheetSpec columnFormat;
+        columnFormat.cells = {{1, 1, QStringLiteral("a")}, {3, 3, 3.0}};
+        columnFormat.filled = {{1, 2, kToTheEnd, 2}, {1, 1, 300, 3}};
+        QTest::newRow(name("a whole-column format stays on its column"))
+            << e << QList<SheetSpec>{columnFormat} << QList<int>{296, -1} << QList<int>{297}
+            << rows({"xxx...", "xxx...", "xxx...", ".x....", ".x....", ".x...."})
+            << QStringList{"a", "", "", "", "", ""} << 0 << 0;
+
         SheetSpec objectsBelow;
         objectsBelow.cells = {{1, 1, 5.0}, {2, 2, QStringLiteral("=A1+1")}};
         objectsBelow.notes = {{12, 4, QStringLiteral("keep this note")}};

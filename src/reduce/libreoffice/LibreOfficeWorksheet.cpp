@@ -10,6 +10,7 @@
 #include <com/sun/star/drawing/XShape.hpp>
 #include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XCellRangeMovement.hpp>
 #include <com/sun/star/sheet/XCellRangesQuery.hpp>
 #include <com/sun/star/sheet/XSheetAnnotation.hpp>
 #include <com/sun/star/sheet/XSheetAnnotationsSupplier.hpp>
@@ -17,6 +18,7 @@
 #include <com/sun/star/sheet/XSheetOperation.hpp>
 #include <com/sun/star/sheet/XSheetOutline.hpp>
 #include <com/sun/star/sheet/XUniqueCellFormatRangesSupplier.hpp>
+#include <com/sun/star/table/CellAddress.hpp>
 #include <com/sun/star/table/XColumnRowRange.hpp>
 #include <com/sun/star/table/XTableColumns.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
@@ -98,10 +100,9 @@ void LoWorksheet::clearRows(int firstRow, int count) {
         if (first > last) {
             return;
         }
-        // A format given to whole columns belongs to the columns and stays on every row.
-        for (const auto& [c1, c2] : spansWithout(lineFormats(/*columns=*/true), sheetCols)) {
-            clearFormatting(sheet_->getCellRangeByPosition(c1, first, c2, last));
-        }
+        // An unused cell looks like the cells below the used range: plain, or in a column's
+        // own format. The cleared rows take exactly that look, so nothing tells them apart.
+        resetToLine(/*rows=*/true, first, last, sheetRows, sheetCols);
         // Rows past the used range hold nothing but their size, visibility and breaks: they go
         // back to the defaults too, so that no row beyond the block is written.
         const auto rest = sheet_->getCellRangeByPosition(0, first, sheetCols - 1, sheetRows - 1);
@@ -125,10 +126,8 @@ void LoWorksheet::clearColumns(int firstColumn, int count) {
         if (first > last) {
             return;
         }
-        // A format given to whole rows belongs to the rows and stays in every column.
-        for (const auto& [r1, r2] : spansWithout(lineFormats(/*columns=*/false), sheetRows)) {
-            clearFormatting(sheet_->getCellRangeByPosition(first, r1, last, r2));
-        }
+        // As for rows: the cells right of the used range show the rows' own formats, if any.
+        resetToLine(/*rows=*/false, first, last, sheetCols, sheetRows);
         const auto rest = sheet_->getCellRangeByPosition(first, 0, sheetCols - 1, sheetRows - 1);
         Reference<css::table::XColumnRowRange> lines(rest, UNO_QUERY_THROW);
         Reference<css::beans::XPropertySet> columns(lines->getColumns(), UNO_QUERY_THROW);
@@ -139,59 +138,53 @@ void LoWorksheet::clearColumns(int firstColumn, int count) {
     });
 }
 
-void LoWorksheet::refuseIfProtected() {
-    Reference<css::util::XProtectable> protectable(sheet_, UNO_QUERY_THROW);
-    if (protectable->isProtected()) {
-        // Never unprotected: the author protected it.
-        throw AutomationError(QStringLiteral("The sheet is protected."));
-    }
-}
-
-void LoWorksheet::clearFormatting(const Reference<css::table::XCellRange>& cells) {
-    using namespace css::sheet::CellFlags;
-    Reference<css::sheet::XSheetOperation>(cells, UNO_QUERY_THROW)
-        ->clearContents(HARDATTR | STYLES);
-    Reference<css::beans::XPropertyState> state(cells, UNO_QUERY_THROW);
-    state->setPropertyToDefault("CellStyle");
-    for (const char* name : kFormatProperties) {
-        state->setPropertyToDefault(rtl::OUString::createFromAscii(name));
-    }
-}
-
-void LoWorksheet::ungroup(const Reference<css::table::XCellRange>& cells,
-                          css::table::TableOrientation orientation) {
-    Reference<css::sheet::XSheetOutline> outline(sheet_, UNO_QUERY_THROW);
-    const auto address =
-        Reference<css::sheet::XCellRangeAddressable>(cells, UNO_QUERY_THROW)->getRangeAddress();
-    // One level at a time; a sheet has at most seven.
-    for (int level = 0; level < 8; ++level) {
-        outline->ungroup(address, orientation);
-    }
-}
-
-// Spans of whole columns (rows) that carry a format of their own over the whole line.
-std::vector<std::pair<int, int>> LoWorksheet::lineFormats(bool columns) {
-    std::vector<std::pair<int, int>> spans;
-    Reference<css::table::XColumnRowRange> range(sheet_, UNO_QUERY_THROW);
-    const int lastSheetRow = range->getRows()->getCount() - 1;
-    const int lastSheetCol = range->getColumns()->getCount() - 1;
-    Reference<css::sheet::XUniqueCellFormatRangesSupplier> formats(sheet_, UNO_QUERY_THROW);
-    Reference<css::container::XIndexAccess> groups = formats->getUniqueCellFormatRanges();
-    for (sal_Int32 g = 0; g < groups->getCount(); ++g) {
-        Reference<css::sheet::XSheetCellRanges> group(groups->getByIndex(g), UNO_QUERY_THROW);
-        Reference<css::beans::XPropertySet> props(group, UNO_QUERY_THROW);
-        if (looksDefault(props)) {
-            continue;
+void LoWorksheet::resetToLine(bool rows, int first, int last, int lineCount, int crossCount) {
+    // The cells at `first`..`last` along the cut, by spans across it.
+    auto block = [&](int from, int to, int span1, int span2) {
+        return rows ? sheet_->getCellRangeByPosition(span1, from, span2, to)
+                    : sheet_->getCellRangeByPosition(from, span1, to, span2);
+    };
+    if (last + 1 >= lineCount) {
+        // No unused line after them: plain cells. At the sheet's last row (column) the office
+        // keeps some formatting through a plain clear; each property is reset there too.
+        const auto cells = block(first, last, 0, crossCount - 1);
+        clearFormatting(cells);
+        Reference<css::beans::XPropertyState> state(cells, UNO_QUERY_THROW);
+        for (const char* name : kFormatProperties) {
+            state->setPropertyToDefault(rtl::OUString::createFromAscii(name));
         }
-        for (const auto& a : group->getRangeAddresses()) {
-            if (columns && a.StartRow == 0 && a.EndRow >= lastSheetRow) {
-                spans.emplace_back(a.StartColumn, a.EndColumn);
-            } else if (!columns && a.StartColumn == 0 && a.EndColumn >= lastSheetCol) {
-                spans.emplace_back(a.StartRow, a.EndRow);
-            }
+        return;
+    }
+    std::vector<std::pair<int, int>> formatted;
+    for (const auto& [span, format] : formatsAlong(rows, last + 1)) {
+        formatted.push_back(span);
+    }
+    // Where the unused line looks plain, every line from the cut to the sheet's end is made
+    // plain alike, so that none differs from the others in a way the file would have to keep.
+    for (const auto& [a, b] : spansWithout(formatted, crossCount)) {
+        clearFormatting(block(first, lineCount - 1, a, b));
+    }
+    // Where it carries the column's (row's) own format, that line is copied over the cleared
+    // ones, doubling what is copied each time.
+    Reference<css::sheet::XCellRangeMovement> movement(sheet_, UNO_QUERY_THROW);
+    Reference<css::sheet::XCellRangeAddressable> sheetAddress(sheet_, UNO_QUERY_THROW);
+    const sal_Int16 tab = sheetAddress->getRangeAddress().Sheet;
+    for (const auto& [a, b] : formatted) {
+        auto address = [&](int from, int to) {
+            return rows ? css::table::CellRangeAddress(tab, a, from, b, to)
+                        : css::table::CellRangeAddress(tab, from, a, to, b);
+        };
+        auto at = [&](int line) {
+            return rows ? css::table::CellAddress(tab, a, line)
+                        : css::table::CellAddress(tab, line, a);
+        };
+        movement->copyRange(at(first), address(last + 1, last + 1));
+        for (int done = 1; done < last - first + 1;) {
+            const int step = std::min(done, last - first + 1 - done);
+            movement->copyRange(at(first + done), address(first, first + step - 1));
+            done += step;
         }
     }
-    return spans;
 }
 
 // The parts of 0 .. count-1 that none of the given spans covers.
@@ -210,6 +203,57 @@ std::vector<std::pair<int, int>> LoWorksheet::spansWithout(std::vector<std::pair
         free.emplace_back(next, count - 1);
     }
     return free;
+}
+
+void LoWorksheet::refuseIfProtected() {
+    Reference<css::util::XProtectable> protectable(sheet_, UNO_QUERY_THROW);
+    if (protectable->isProtected()) {
+        // Never unprotected: the author protected it.
+        throw AutomationError(QStringLiteral("The sheet is protected."));
+    }
+}
+
+void LoWorksheet::clearFormatting(const Reference<css::table::XCellRange>& cells) {
+    using namespace css::sheet::CellFlags;
+    Reference<css::sheet::XSheetOperation>(cells, UNO_QUERY_THROW)
+        ->clearContents(HARDATTR | STYLES);
+    Reference<css::beans::XPropertyState> state(cells, UNO_QUERY_THROW);
+    state->setPropertyToDefault("CellStyle");
+}
+
+void LoWorksheet::ungroup(const Reference<css::table::XCellRange>& cells,
+                          css::table::TableOrientation orientation) {
+    Reference<css::sheet::XSheetOutline> outline(sheet_, UNO_QUERY_THROW);
+    const auto address =
+        Reference<css::sheet::XCellRangeAddressable>(cells, UNO_QUERY_THROW)->getRangeAddress();
+    // One level at a time; a sheet has at most seven.
+    for (int level = 0; level < 8; ++level) {
+        outline->ungroup(address, orientation);
+    }
+}
+
+// The formats that differ from the default along one row (column) at index: the spans of
+// columns (rows) they cover, each with the format's properties.
+std::vector<std::pair<std::pair<int, int>, Reference<css::beans::XPropertySet>>>
+LoWorksheet::formatsAlong(bool row, int index) {
+    std::vector<std::pair<std::pair<int, int>, Reference<css::beans::XPropertySet>>> spans;
+    Reference<css::sheet::XUniqueCellFormatRangesSupplier> formats(sheet_, UNO_QUERY_THROW);
+    Reference<css::container::XIndexAccess> groups = formats->getUniqueCellFormatRanges();
+    for (sal_Int32 g = 0; g < groups->getCount(); ++g) {
+        Reference<css::sheet::XSheetCellRanges> group(groups->getByIndex(g), UNO_QUERY_THROW);
+        Reference<css::beans::XPropertySet> props(group, UNO_QUERY_THROW);
+        if (looksDefault(props)) {
+            continue;
+        }
+        for (const auto& a : group->getRangeAddresses()) {
+            if (row && a.StartRow <= index && index <= a.EndRow) {
+                spans.push_back({{a.StartColumn, a.EndColumn}, props});
+            } else if (!row && a.StartColumn <= index && index <= a.EndColumn) {
+                spans.push_back({{a.StartRow, a.EndRow}, props});
+            }
+        }
+    }
+    return spans;
 }
 
 // The width a column has when nobody set one.

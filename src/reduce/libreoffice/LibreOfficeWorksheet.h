@@ -46,7 +46,9 @@ class LoWorksheet : public Worksheet {
     static void clearFormatting(const css::uno::Reference<css::table::XCellRange>& cells);
     void ungroup(const css::uno::Reference<css::table::XCellRange>& cells,
                  css::table::TableOrientation orientation);
-    std::vector<std::pair<int, int>> lineFormats(bool columns);
+    std::vector<std::pair<std::pair<int, int>, css::uno::Reference<css::beans::XPropertySet>>>
+    formatsAlong(bool row, int index);
+    void resetToLine(bool rows, int first, int last, int lineCount, int crossCount);
     static std::vector<std::pair<int, int>> spansWithout(std::vector<std::pair<int, int>> taken,
                                                          int count);
     sal_Int32 standardColumnWidth();
