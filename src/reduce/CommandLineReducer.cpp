@@ -1,8 +1,13 @@
 #include "reduce/CommandLineReducer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 
 #include "reduce/FileSize.h"
 #include "reduce/InstanceControl.h"
@@ -127,6 +132,13 @@ int runCommandLineReducer(const QStringList& arguments, SpreadsheetEngine& engin
         return 2;
     }
     outputFolder = folder.absoluteFilePath();
+    // Checked before any workbook is reduced, with the rights this process really has.
+    if (::faccessat(AT_FDCWD, QFile::encodeName(outputFolder).constData(), W_OK | X_OK,
+                    AT_EACCESS) != 0) {
+        err << "quillmarsh-reduce: the output folder " << outputFolder
+            << " cannot be written: " << QString::fromLocal8Bit(std::strerror(errno)) << "\n";
+        return 2;
+    }
 
     int reduced = 0;
     int failed = 0;

@@ -8,8 +8,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "FakeAutomation.h"
 #include "OfficeProcesses.h"
 #include "WorkbookMaker.h"
+#include "folders/WithoutAccessOverride.h"
+#include "reduce/CommandLineReducer.h"
 #include "support/FileDigest.h"
 
 class TestCommandLineReducer : public QObject {
@@ -23,6 +26,7 @@ class TestCommandLineReducer : public QObject {
     void interruptLeavesNothingBehind();
     void protectedSheetIsNamedOnStandardError();
     void whatAKilledRunLeftGoesAtTheNextStart();
+    void unwritableOutputFolderIsRefusedFirst();
 
   private:
     // Runs the tool in the work folder with its own temporary folders.
@@ -188,6 +192,32 @@ void TestCommandLineReducer::whatAKilledRunLeftGoesAtTheNextStart() {
     QCOMPARE(QDir(temp_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
     QCOMPARE(officeSocketsOf(pid), QSet<QString>());
+}
+
+void TestCommandLineReducer::unwritableOutputFolderIsRefusedFirst() {
+    QTemporaryDir folder;
+    QVERIFY(QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    FakeEngine engine;
+    QString out;
+    QString err;
+    QTextStream outStream(&out);
+    QTextStream errStream(&err);
+    int status = 0;
+    {
+        WithoutAccessOverride asAnyUser;
+        status = runCommandLineReducer(
+            {QStringLiteral("--output-folder"), folder.path(), work_.filePath("old.xls")}, engine,
+            outStream, errStream);
+    }
+    QFile::setPermissions(folder.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QCOMPARE(status, 2);
+    errStream.flush();
+    QCOMPARE(err, QStringLiteral("quillmarsh-reduce: the output folder %1 cannot be written: "
+                                 "Permission denied\n")
+                      .arg(folder.path()));
+    QCOMPARE(out, QString());
+    QCOMPARE(engine.calls, QStringList());  // nothing was reduced
 }
 
 QTEST_GUILESS_MAIN(TestCommandLineReducer)
