@@ -45,10 +45,13 @@ inline pid_t officeStartedSince(const QList<pid_t>& before) {
     return started.size() == 1 ? started.first() : -1;
 }
 
-// This test program's profiles only, so that other programs running meanwhile do not count.
+// This test program's profiles only, so that other programs running meanwhile do not count;
+// the one prepared profile that every office of a program starts from stays for the program's
+// life and does not count either.
 inline QSet<QString> officeProfiles() {
     const QString ours = QStringLiteral("quillmarsh-office-%1-*").arg(::getpid());
-    const QStringList names = QDir(QDir::tempPath()).entryList({ours}, QDir::Dirs);
+    QStringList names = QDir(QDir::tempPath()).entryList({ours}, QDir::Dirs);
+    names.removeAll(QStringLiteral("quillmarsh-office-%1-prepared").arg(::getpid()));
     return QSet<QString>(names.begin(), names.end());
 }
 

@@ -22,6 +22,7 @@
 #include <cppuhelper/exc_hlp.hxx>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <osl/file.hxx>
 #include <vector>
 
@@ -154,6 +155,51 @@ static bool ownerGone(const QString& name, int field) {
     return isPid && owner > 0 && ::kill(owner, 0) != 0 && errno == ESRCH;
 }
 
+// One profile per program run that an office has set up and left cleanly; every later office
+// starts from a copy of it. Named like the profiles, so that a crashed run's is removed too.
+static QString preparedProfile() {
+    return QDir::tempPath() + QStringLiteral("/quillmarsh-office-%1-prepared").arg(::getpid());
+}
+
+// Copies a folder tree; false (and nothing left at `to`) when `from` is missing or a copy fails.
+static bool copyFolder(const QString& from, const QString& to) {
+    if (!QFileInfo(from).isDir()) {
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::copy(QFile::encodeName(from).toStdString(),
+                          QFile::encodeName(to).toStdString(),
+                          std::filesystem::copy_options::recursive, error);
+    if (error) {
+        QDir(to).removeRecursively();
+        return false;
+    }
+    return true;
+}
+
+// Keeps a copy of a profile that an office has just left cleanly, unless one is kept already.
+// The copy is made aside and renamed into place, so that an office never starts from half of
+// one.
+static void keepAsPreparedProfile(const QString& userDir) {
+    const QString prepared = preparedProfile();
+    if (QFileInfo::exists(prepared)) {
+        return;
+    }
+    QTemporaryDir aside(prepared + QStringLiteral("-XXXXXX"));
+    if (!aside.isValid() || !copyFolder(userDir, aside.path() + QStringLiteral("/user"))) {
+        return;
+    }
+    if (::rename(QFile::encodeName(aside.path()).constData(),
+                 QFile::encodeName(prepared).constData()) == 0) {
+        aside.setAutoRemove(false);
+    }
+}
+
+// The prepared profile leaves with the program.
+static struct PreparedProfileRemoval {
+    ~PreparedProfileRemoval() { QDir(preparedProfile()).removeRecursively(); }
+} gPreparedProfileRemoval;
+
 void OfficeProcess::endAllNow() {
     killAllNow();
     std::lock_guard lock(gProfilesMutex);
@@ -161,6 +207,7 @@ void OfficeProcess::endAllNow() {
         QDir(profile).removeRecursively();
     }
     gProfiles.clear();
+    QDir(preparedProfile()).removeRecursively();
     // Every office of this program is gone, and so is the use of their pipes' sockets.
     const QDir sockets(QStringLiteral("/tmp"));
     const QString ours =
@@ -243,6 +290,13 @@ OfficeProcess::~OfficeProcess() {
 
 void OfficeProcess::start(const QString& sofficePath) {
     const QString userDir = profile_.path() + QStringLiteral("/user");
+    // A profile the office has already set up starts at once; a new one makes it start twice.
+    fromPreparedProfile_ = copyFolder(preparedProfile() + QStringLiteral("/user"), userDir);
+    if (fromPreparedProfile_) {
+        spawnWithPipe(sofficePath);
+        return;
+    }
+    QDir(userDir).removeRecursively();
     QDir().mkpath(userDir);
     QFile settings(userDir + QStringLiteral("/registrymodifications.xcu"));
     if (!settings.open(QIODevice::WriteOnly) || settings.write(kProfileSettings) < 0) {
@@ -251,7 +305,10 @@ void OfficeProcess::start(const QString& sofficePath) {
                                   .arg(settings.errorString()));
     }
     settings.close();
+    spawnWithPipe(sofficePath);
+}
 
+void OfficeProcess::spawnWithPipe(const QString& sofficePath) {
     static std::atomic<int> counter{0};
     pipeName_ = QStringLiteral("quillmarsh-%1-%2-%3")
                     .arg(::getpid())
@@ -434,7 +491,11 @@ void OfficeProcess::shutdown() {
     while (processAlive() && std::chrono::steady_clock::now() < giveUp) {
         std::this_thread::sleep_for(20ms);
     }
+    const bool endedCleanly = pid_ <= 0 && lastExitCode_ == 0 && endCause_.isEmpty();
     killAndReap();
+    if (endedCleanly && !fromPreparedProfile_) {
+        keepAsPreparedProfile(profile_.path() + QStringLiteral("/user"));
+    }
     // The office makes its pipe's socket in /tmp whatever TMPDIR says, and leaves it there when
     // it does not end by itself.
     ::unlink(QFile::encodeName(pipeSocketPath(pipeName_)).constData());

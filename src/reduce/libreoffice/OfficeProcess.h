@@ -74,6 +74,7 @@ class OfficeProcess {
 
   private:
     void start(const QString& sofficePath);
+    void spawnWithPipe(const QString& sofficePath);
     void spawn();
     static QString officeBinaryFor(const QString& sofficePath);
     void connect();
@@ -89,6 +90,7 @@ class OfficeProcess {
     QString officeBinary_;
     int lastExitCode_ = -1;
     int restarts_ = 0;
+    bool fromPreparedProfile_ = false;
     std::atomic<pid_t> pid_{-1};
     bool ended_ = false;
     // Why the office ended when it did not end by shutdown(): every later call reports it.
