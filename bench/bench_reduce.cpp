@@ -1,25 +1,29 @@
 // What the reduction costs against a real office. Targets: reducing a workbook end to end costs
-// at most 1.2 x opening and saving it; a sheet formatted down to row 1,048,576 and across to
-// column XFD is trimmed (load and save excluded) in under a second.
+// at most 1.2 x a plain re-save of it by the office's own converter; a sheet formatted down to
+// row 1,048,576 and across to column XFD is trimmed (load and save excluded) in under a second,
+// and in no more time when the sheet is protected (it is then left as it is).
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <chrono>
 
 #include "WorkbookMaker.h"
 #include "reduce/InstanceControl.h"
-#include "reduce/libreoffice/LibreOfficeEngine.h"
 #include "reduce/WorkbookTrim.h"
+#include "reduce/libreoffice/LibreOfficeEngine.h"
 
 namespace {
 
 struct Fixtures {
     QTemporaryDir dir;
-    QString everyday;    // a typical bloated workbook: a table and formatting well past it
-    QString millionRow;  // data in A1:H50, formatting on row 1,048,576 and on column XFD
+    QString everyday;             // a typical bloated workbook: a table and formatting well past it
+    QString millionRow;           // data in A1:H50, formatting on row 1,048,576 and on column XFD
+    QString millionRowProtected;  // the same, its sheet protected
+    QString small;                // a small bloated workbook of the everyday kind
 
     Fixtures() {
         WorkbookMaker maker;
@@ -48,6 +52,18 @@ struct Fixtures {
         // Written as ods: the office's xlsx export drops a fill that lies only on the last row.
         millionRow = dir.filePath(QStringLiteral("million-row.ods"));
         maker.make(millionRow, {tall});
+        tall.protect = true;
+        millionRowProtected = dir.filePath(QStringLiteral("million-row-protected.ods"));
+        maker.make(millionRowProtected, {tall});
+
+        SheetSpec few;
+        for (int r = 1; r <= 20; ++r) {
+            few.cells << CellSpec{r, 1, double(r)}
+                      << CellSpec{r, 2, QStringLiteral("=A%1*2").arg(r)};
+        }
+        few.filled = {{1, 1, 3000, 12}};
+        small = dir.filePath(QStringLiteral("small.xlsx"));
+        maker.make(small, {few});
     }
 };
 
@@ -81,11 +97,46 @@ void openAndSaveOnly(benchmark::State& state) {
     }
 }
 
-void trimMillionRowSheet(benchmark::State& state) {
+void reduceSmallEndToEnd(benchmark::State& state) {
+    auto engine = makeLibreOfficeEngine();
+    const QString target = fixtures().dir.filePath(QStringLiteral("small-reduced.xlsx"));
+    for (auto _ : state) {
+        auto application = OpenWorkbookInExcel(*engine, fixtures().small);
+        Workbook& workbook = application->workbook(application->workbookCount());
+        NoProgress progress;
+        ReduceWorkbook(workbook, progress);
+        workbook.saveAs(target);
+        application->quit();
+    }
+    state.counters["bytes_before"] = double(QFile(fixtures().small).size());
+    state.counters["bytes_after"] = double(QFile(target).size());
+}
+
+// The office's own converter re-saving the same workbook, in a profile of its own that it has
+// set up once before the timing starts.
+void plainResaveOfSmall(benchmark::State& state) {
+    QTemporaryDir profile;
+    const QString out = fixtures().dir.filePath(QStringLiteral("resaved"));
+    auto convert = [&] {
+        QProcess office;
+        office.start(QStringLiteral("/usr/lib/libreoffice/program/soffice"),
+                     {QStringLiteral("-env:UserInstallation=file://") + profile.path(),
+                      QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                      QStringLiteral("xlsx"), QStringLiteral("--outdir"), out, fixtures().small});
+        office.waitForFinished(120000);
+    };
+    convert();
+    for (auto _ : state) {
+        convert();
+    }
+}
+
+void trimMillionRowSheet(benchmark::State& state, QString Fixtures::*workbook) {
+    const QString workbookPath = fixtures().*workbook;
     auto engine = makeLibreOfficeEngine();
     for (auto _ : state) {
         state.PauseTiming();
-        auto application = OpenWorkbookInExcel(*engine, fixtures().millionRow);
+        auto application = OpenWorkbookInExcel(*engine, workbookPath);
         Workbook& workbook = application->workbook(application->workbookCount());
         NoProgress progress;
         state.ResumeTiming();
@@ -103,7 +154,14 @@ void trimMillionRowSheet(benchmark::State& state) {
 
 BENCHMARK(reduceEndToEnd)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(openAndSaveOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(trimMillionRowSheet)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(reduceSmallEndToEnd)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(plainResaveOfSmall)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(trimMillionRowSheet, unprotected, &Fixtures::millionRow)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(trimMillionRowSheet, protected, &Fixtures::millionRowProtected)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
