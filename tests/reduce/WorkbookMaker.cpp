@@ -141,6 +141,11 @@ void WorkbookMaker::make(const QString& path, const QList<SheetSpec>& sheets,
                 p->setPropertyValue("IsCellBackgroundTransparent", Any(false));
                 p->setPropertyValue("CellBackColor", Any(sal_Int32(0xFFE699)));
             }
+            for (const RangeSpec& r : spec.tallRows) {
+                Reference<css::table::XColumnRowRange> lines(range(sheet, r), UNO_QUERY_THROW);
+                Reference<css::beans::XPropertySet>(lines->getRows(), UNO_QUERY_THROW)
+                    ->setPropertyValue("Height", Any(sal_Int32(900)));
+            }
             for (const CellSpec& c : spec.cells) {
                 auto cell = sheet->getCellByPosition(c.col - 1, c.row - 1);
                 if (c.value.typeId() == QMetaType::Double || c.value.typeId() == QMetaType::Int) {

@@ -28,12 +28,13 @@ inline constexpr int kToTheEnd = -1;
 struct SheetSpec {
     QString name;
     QList<CellSpec> cells;
-    QList<RangeSpec> filled;  // ranges given a background colour
-    QList<CellSpec> notes;    // a note with the value's text at row/col
-    QList<RangeSpec> shapes;  // a rectangle covering the range
-    QList<RangeSpec> images;  // a picture covering the range
-    QList<RangeSpec> charts;  // a chart (placed at B5) whose data is the range
-    bool protect = false;     // the sheet protected, without a password
+    QList<RangeSpec> filled;    // ranges given a background colour
+    QList<CellSpec> notes;      // a note with the value's text at row/col
+    QList<RangeSpec> shapes;    // a rectangle covering the range
+    QList<RangeSpec> images;    // a picture covering the range
+    QList<RangeSpec> charts;    // a chart (placed at B5) whose data is the range
+    QList<RangeSpec> tallRows;  // the rows of the range given a custom height
+    bool protect = false;       // the sheet protected, without a password
 };
 
 // A named range of the workbook: its name and its content, such as "$Data.$A$2:$A$65536".

@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -13,8 +15,36 @@
 #include "support/FileDigest.h"
 
 Q_DECLARE_METATYPE(QList<SheetSpec>)
+Q_DECLARE_METATYPE(QList<RangeSpec>)
 
 namespace {
+
+// A part of a saved Office Open XML package, as it is stored.
+QByteArray packagePart(const QString& package, const QString& part) {
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), package, part});
+    unzip.waitForFinished(60000);
+    return unzip.readAllStandardOutput();
+}
+
+// The largest row and column (1-based) of any <row> or <c> element of a sheet's XML.
+QPair<int, int> furthestElement(const QByteArray& sheetXml) {
+    int maxRow = 0;
+    int maxCol = 0;
+    static const QRegularExpression cell(QStringLiteral("<c r=\"([A-Z]+)([0-9]+)\""));
+    for (auto it = cell.globalMatch(QString::fromUtf8(sheetXml)); it.hasNext();) {
+        const auto m = it.next();
+        int col = 0;
+        for (const QChar ch : m.captured(1)) col = col * 26 + (ch.unicode() - 'A' + 1);
+        maxCol = std::max(maxCol, col);
+        maxRow = std::max(maxRow, m.captured(2).toInt());
+    }
+    static const QRegularExpression row(QStringLiteral("<row r=\"([0-9]+)\""));
+    for (auto it = row.globalMatch(QString::fromUtf8(sheetXml)); it.hasNext();) {
+        maxRow = std::max(maxRow, it.next().captured(1).toInt());
+    }
+    return {maxRow, maxCol};
+}
 
 QStringList rows(std::initializer_list<const char*> list) {
     QStringList out;
@@ -43,6 +73,9 @@ class TestWorkbookTrim : public QObject {
     void usedRangeAwayFromA1IsCutThroughItsEnd();
     void protectedSheetIsLeftAsItIs_data();
     void protectedSheetIsLeftAsItIs();
+    void savedSheetHoldsNothingOutsideTheBlock_data();
+    void savedSheetHoldsNothingOutsideTheBlock();
+    void savedCopyStaysInsideExcelsGrid();
     void severalSheetsMoveTheOverallBar_data();
     void severalSheetsMoveTheOverallBar();
 
@@ -353,6 +386,57 @@ void TestWorkbookTrim::protectedSheetIsLeftAsItIs() {
     QCOMPARE(second->lastUsedRow(), 2);
     QCOMPARE(second->lastUsedColumn(), 2);
     application->quit();
+}
+
+void TestWorkbookTrim::savedSheetHoldsNothingOutsideTheBlock_data() {
+    QTest::addColumn<QList<RangeSpec>>("filled");
+    QTest::newRow("a whole-row format and a format on column XFD")
+        << QList<RangeSpec>{{1, 1, 1, kToTheEnd}, {2, 16384, 50, 16384}};
+    QTest::newRow("a format on row 1,048,576 and beyond the data")
+        << QList<RangeSpec>{{1, 1, 3000, 6}, {1048576, 1, 1048576, 3}};
+}
+
+void TestWorkbookTrim::savedSheetHoldsNothingOutsideTheBlock() {
+    // Read from the saved package itself: no row or cell element past the kept block, and
+    // nothing past Excel's grid.
+    QFETCH(QList<RangeSpec>, filled);
+    SheetSpec sheet;
+    sheet.cells = {{1, 1, QStringLiteral("head")}, {5, 3, 5.0}};
+    sheet.filled = filled;
+    const QString source = dir_.filePath(QStringLiteral("block.xlsx"));
+    const QString reduced = dir_.filePath(QStringLiteral("block-reduced.xlsx"));
+    maker_->make(source, {sheet});
+    reduce(source, reduced);
+    const QByteArray xml = packagePart(reduced, QStringLiteral("xl/worksheets/sheet1.xml"));
+    QVERIFY(!xml.isEmpty());
+    QCOMPARE(furthestElement(xml), (QPair<int, int>{5, 3}));
+    QVERIFY2(xml.contains("<dimension ref=\"A1:C5\"/>"), xml.left(800).constData());
+}
+
+void TestWorkbookTrim::savedCopyStaysInsideExcelsGrid() {
+    // The office's large sheets (16,777,216 rows, for content past column AMJ) must not leak
+    // into the copy: rows of custom height down to the grid's last row, a format there, and
+    // content in column XFD.
+    SheetSpec sheet;
+    sheet.cells = {{1, 1, QStringLiteral("a")}, {2, 2, 2.0}, {3, 16384, QStringLiteral("far")}};
+    sheet.tallRows = {{1, 1, 1048576, 1}};
+    sheet.filled = {{1048576, 1, 1048576, 3}};
+    const QString source = dir_.filePath(QStringLiteral("grid.xlsx"));
+    const QString reduced = dir_.filePath(QStringLiteral("grid-reduced.xlsx"));
+    const QString resaved = dir_.filePath(QStringLiteral("grid-resaved.xlsx"));
+    maker_->make(source, {sheet});
+    reduce(source, reduced);
+    {
+        auto engine = makeLibreOfficeEngine();
+        auto application = OpenWorkbookInExcel(*engine, source);
+        application->workbook(1).saveAs(resaved);
+        application->quit();
+    }
+    const QByteArray xml = packagePart(reduced, QStringLiteral("xl/worksheets/sheet1.xml"));
+    QCOMPARE(furthestElement(xml), (QPair<int, int>{3, 16384}));
+    QVERIFY2(xml.contains("<dimension ref=\"A1:XFD3\"/>"), xml.left(800).constData());
+    QVERIFY(QFileInfo(reduced).size() <= QFileInfo(resaved).size());
+    QCOMPARE(maker_->read(reduced).cells[0][0][0], QStringLiteral("a"));
 }
 
 void TestWorkbookTrim::severalSheetsMoveTheOverallBar_data() {

@@ -3,9 +3,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <com/sun/star/beans/NamedValue.hpp>
+#include <com/sun/star/configuration/theDefaultProvider.hpp>
+#include <com/sun/star/container/XNameReplace.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
 #include <com/sun/star/document/UpdateDocMode.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/util/XChangesBatch.hpp>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -45,6 +50,7 @@ class LoApplication : public SpreadsheetApplication {
         Reference<css::lang::XComponent> document;
         try {
             office_->call([&] {
+                setLargeSheets(needsLargeSheets(absolute));
                 auto args = namedArguments(
                     {{"Hidden", Any(true)},
                      {"MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)},
@@ -105,6 +111,30 @@ class LoApplication : public SpreadsheetApplication {
     }
 
   private:
+    // Only the Office Open XML formats can hold cells past column AMJ, which the office's
+    // standard sheets would drop on loading. Every other format opens in the standard sheets,
+    // so that its own grid (and its whole-row and whole-column formats) is what it was.
+    static bool needsLargeSheets(const QString& path) {
+        static const QRegularExpression ooxml(QStringLiteral("\\.xl[st][xmb]$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        return ooxml.match(path).hasMatch();
+    }
+
+    // Sheets are made as large or standard as this setting says when a workbook is loaded.
+    void setLargeSheets(bool large) {
+        auto provider = css::configuration::theDefaultProvider::get(office_->context());
+        css::uno::Sequence<Any> args(1);
+        args.getArray()[0] <<= css::beans::NamedValue(
+            "nodepath", Any(rtl::OUString("/org.openoffice.Office.Calc/Defaults/Sheet")));
+        Reference<css::container::XNameReplace> sheetDefaults(
+            provider->createInstanceWithArguments(
+                "com.sun.star.configuration.ConfigurationUpdateAccess", args),
+            css::uno::UNO_QUERY_THROW);
+        sheetDefaults->replaceByName("JumboSheets", Any(large));
+        Reference<css::util::XChangesBatch>(sheetDefaults, css::uno::UNO_QUERY_THROW)
+            ->commitChanges();
+    }
+
     // The office writes a lock file beside every workbook it opens for editing, whatever its
     // settings say, also through a link; and a workbook loaded read-only takes no edits. So it
     // opens a copy in its private folder: the lock goes there and leaves with it, the source's

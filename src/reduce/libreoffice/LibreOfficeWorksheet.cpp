@@ -153,6 +153,17 @@ void LoWorksheet::resetToLine(bool rows, int first, int last, int lineCount, int
         for (const char* name : kFormatProperties) {
             state->setPropertyToDefault(rtl::OUString::createFromAscii(name));
         }
+        if (first < last) {
+            Reference<css::sheet::XCellRangeMovement> movement(sheet_, UNO_QUERY_THROW);
+            const sal_Int16 tab =
+                Reference<css::sheet::XCellRangeAddressable>(sheet_, UNO_QUERY_THROW)
+                    ->getRangeAddress()
+                    .Sheet;
+            movement->copyRange(
+                rows ? css::table::CellAddress(tab, 0, last) : css::table::CellAddress(tab, last, 0),
+                rows ? css::table::CellRangeAddress(tab, 0, first, crossCount - 1, first)
+                     : css::table::CellRangeAddress(tab, first, 0, first, crossCount - 1));
+        }
         return;
     }
     std::vector<std::pair<int, int>> formatted;
