@@ -149,10 +149,6 @@ void LoWorksheet::resetToLine(bool rows, int first, int last, int lineCount, int
         // keeps some formatting through a plain clear; each property is reset there too.
         const auto cells = block(first, last, 0, crossCount - 1);
         clearFormatting(cells);
-        Reference<css::beans::XPropertyState> state(cells, UNO_QUERY_THROW);
-        for (const char* name : kFormatProperties) {
-            state->setPropertyToDefault(rtl::OUString::createFromAscii(name));
-        }
         if (first < last) {
             Reference<css::sheet::XCellRangeMovement> movement(sheet_, UNO_QUERY_THROW);
             const sal_Int16 tab =
@@ -160,7 +156,8 @@ void LoWorksheet::resetToLine(bool rows, int first, int last, int lineCount, int
                     ->getRangeAddress()
                     .Sheet;
             movement->copyRange(
-                rows ? css::table::CellAddress(tab, 0, last) : css::table::CellAddress(tab, last, 0),
+                rows ? css::table::CellAddress(tab, 0, last)
+                     : css::table::CellAddress(tab, last, 0),
                 rows ? css::table::CellRangeAddress(tab, 0, first, crossCount - 1, first)
                      : css::table::CellRangeAddress(tab, first, 0, first, crossCount - 1));
         }
@@ -228,8 +225,6 @@ void LoWorksheet::clearFormatting(const Reference<css::table::XCellRange>& cells
     using namespace css::sheet::CellFlags;
     Reference<css::sheet::XSheetOperation>(cells, UNO_QUERY_THROW)
         ->clearContents(HARDATTR | STYLES);
-    Reference<css::beans::XPropertyState> state(cells, UNO_QUERY_THROW);
-    state->setPropertyToDefault("CellStyle");
 }
 
 void LoWorksheet::ungroup(const Reference<css::table::XCellRange>& cells,
