@@ -27,6 +27,8 @@ struct FileResult {
     QString error;
     // "Sheet: reason" for every sheet whose cut was refused and that was left as it is.
     QStringList sheetsLeft;
+    // How the copy's format differs from the source's, if it must.
+    QString formatNote;
 };
 
 // The trim reports nowhere on the command line but the sheets it had to leave.
@@ -68,6 +70,7 @@ FileResult reduceOne(const QString& source, const QString& outputFolder,
             result.sheetsLeft = progress.left;
             workbook.saveAs(working.path);
             recordWorkingCopy(working.path);
+            result.formatNote = workbook.savedFormatNote();
             application->quit();
         }
         result.after = FormatFileSize(GetFileSizeBytes(working.path));
@@ -151,6 +154,9 @@ int runCommandLineReducer(const QStringList& arguments, SpreadsheetEngine& engin
         out << file << '\t' << r.before << '\t' << r.after << '\t'
             << (r.error.isEmpty() ? r.savedPath : QStringLiteral("error: ") + r.error) << '\n';
         out.flush();
+        if (!r.formatNote.isEmpty() && r.error.isEmpty()) {
+            err << "quillmarsh-reduce: " << file << ": " << r.formatNote << '\n';
+        }
         for (const QString& left : r.sheetsLeft) {
             err << "quillmarsh-reduce: " << file << ": " << left << '\n';
         }

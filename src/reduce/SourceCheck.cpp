@@ -11,6 +11,13 @@
 #include "reduce/SpreadsheetAutomation.h"
 
 void checkSourceReadable(const QString& path) {
+    if (path.endsWith(QLatin1String(".xlsb"), Qt::CaseInsensitive)) {
+        // The office reads the binary workbook format but has no filter that writes it: the
+        // cut would be done for nothing.
+        throw AutomationError(QStringLiteral("The workbook %1 can be read but not written by "
+                                             "LibreOffice; save it as .xlsx first.")
+                                  .arg(path));
+    }
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {

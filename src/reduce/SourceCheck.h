@@ -2,6 +2,7 @@
 
 #include <QString>
 
-// Checks, before any office is started for it, that a workbook file can be read and holds
-// something. Throws DescribedError with the system's reason otherwise.
+// Checks, before any office is started for it, that a workbook file can be read, holds
+// something and is in a format that can be written again. Throws AutomationError with the
+// reason otherwise.
 void checkSourceReadable(const QString& path);

@@ -48,6 +48,10 @@ class Workbook {
     // Writes the workbook, in the format it was opened in, to path only; the source file is
     // never written. Nothing is left at path when the save fails.
     virtual void saveAs(const QString& path) = 0;
+
+    // When the last save had to use another format than the workbook was opened in (an old
+    // format that cannot be written any more), says which, for the user; empty otherwise.
+    virtual QString savedFormatNote() { return {}; }
 };
 
 // One running spreadsheet application. Workbooks are numbered from 1; the application owns

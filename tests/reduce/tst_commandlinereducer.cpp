@@ -27,6 +27,7 @@ class TestCommandLineReducer : public QObject {
     void protectedSheetIsNamedOnStandardError();
     void whatAKilledRunLeftGoesAtTheNextStart();
     void unwritableOutputFolderIsRefusedFirst();
+    void excel4WorkbookIsSavedAsExcel97();
 
   private:
     // Runs the tool in the work folder with its own temporary folders.
@@ -218,6 +219,53 @@ void TestCommandLineReducer::unwritableOutputFolderIsRefusedFirst() {
                       .arg(folder.path()));
     QCOMPARE(out, QString());
     QCOMPARE(engine.calls, QStringList());  // nothing was reduced
+}
+
+// An Excel 4.0 worksheet (a plain record stream): 42 in A1, =A1*2 is not written in this
+// format, so a second number, 7.5, in A2.
+QByteArray excel4Worksheet() {
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.setFloatingPointPrecision(QDataStream::DoublePrecision);
+    auto record = [&](quint16 id, const QByteArray& data) {
+        out << id << quint16(data.size());
+        out.writeRawData(data.constData(), int(data.size()));
+    };
+    auto fields = [](auto... values) {
+        QByteArray data;
+        QDataStream d(&data, QIODevice::WriteOnly);
+        d.setByteOrder(QDataStream::LittleEndian);
+        d.setFloatingPointPrecision(QDataStream::DoublePrecision);
+        (d << ... << values);
+        return data;
+    };
+    record(0x0409, fields(quint16(0), quint16(0x0010), quint16(0)));  // BOF: worksheet
+    record(0x0200, fields(quint16(0), quint16(2), quint16(0), quint16(1), quint16(0)));
+    record(0x0203, fields(quint16(0), quint16(0), quint16(0), 42.0));  // NUMBER
+    record(0x0203, fields(quint16(1), quint16(0), quint16(0), 7.5));
+    record(0x000A, QByteArray());  // EOF
+    return bytes;
+}
+
+void TestCommandLineReducer::excel4WorkbookIsSavedAsExcel97() {
+    QFile old(work_.filePath(QStringLiteral("ledger 1993.xls")));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write(excel4Worksheet());
+    old.close();
+    QProcess* p = start({QStringLiteral("--output-folder"), QStringLiteral("out"),
+                         QStringLiteral("ledger 1993.xls")});
+    QVERIFY(p->waitForFinished(120000));
+    QCOMPARE(p->exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(p->readAllStandardError()),
+             QStringLiteral("quillmarsh-reduce: ledger 1993.xls: saved in the Excel 97-2003 format "
+                            "(.xls), which every Excel since 97 opens: LibreOffice cannot write "
+                            "the Excel 4, 5 or 95 format it was in\n"));
+    WorkbookMaker maker;
+    const auto saved = maker.read(work_.filePath(QStringLiteral("out/ledger 1993-reduced.xls")));
+    QCOMPARE(saved.filter, QStringLiteral("MS Excel 97"));
+    QCOMPARE(saved.cells[0][0][0], QStringLiteral("42"));
+    QCOMPARE(saved.cells[0][1][0], QStringLiteral("7.5"));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLineReducer)

@@ -170,6 +170,10 @@ void TestInstanceControl::unusableSourcesStartNoOffice_data() {
     QTest::newRow("unreadable") << "locked.xlsx"
                                 << "unreadable"
                                 << " could not be read: Permission denied";
+    QTest::newRow("binary workbook")
+        << "Figures.XLSB"
+        << "plain"
+        << " can be read but not written by LibreOffice; save it as .xlsx first.";
 }
 
 void TestInstanceControl::unusableSourcesStartNoOffice() {
@@ -181,6 +185,8 @@ void TestInstanceControl::unusableSourcesStartNoOffice() {
         file(name, QByteArray());
     } else if (kind == "folder") {
         QVERIFY(QDir(dir_.path()).mkdir(name));
+    } else if (kind == "plain") {
+        file(name);
     } else if (kind == "unreadable") {
         file(name);
         QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));

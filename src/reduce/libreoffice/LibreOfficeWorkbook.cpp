@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <cerrno>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
@@ -12,12 +13,34 @@
 #include <com/sun/star/util/XCloseable.hpp>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "reduce/libreoffice/LibreOfficeWorksheet.h"
 #include "reduce/libreoffice/OfficeDocument.h"
 #include "shell/FileCopy.h"
 
 namespace lo {
+
+namespace {
+
+// Excel 4, 5 and 95 workbooks are read but cannot be written: they are saved in the Excel 97
+// format that took over from them, under the same extension.
+std::optional<QString> writableSuccessor(const QString& filter) {
+    static const QStringList old = {QStringLiteral("MS Excel 4.0"),
+                                    QStringLiteral("MS Excel 5.0/95"),
+                                    QStringLiteral("MS Excel 95")};
+    for (const QString& name : old) {
+        if (filter == name) {
+            return QStringLiteral("MS Excel 97");
+        }
+        if (filter == name + QStringLiteral(" Vorlage/Template")) {
+            return QStringLiteral("MS Excel 97 Vorlage/Template");
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
 
 using css::uno::Any;
 using css::uno::Reference;
@@ -67,12 +90,19 @@ void LoWorkbook::saveAs(const QString& path) {
     const QString stored =
         office_->privatePath(QStringLiteral("saved/%1/workbook").arg(++saves_) +
                              (suffix.isEmpty() || suffix.size() > 8 ? QString() : u'.' + suffix));
+    savedFormatNote_.clear();
     office_->call([&] {
-        const rtl::OUString filter = filterOf(document_);
+        rtl::OUString filter = filterOf(document_);
         if (filter.isEmpty()) {
             throw AutomationError(
                 QStringLiteral("The workbook's file format is not known, so it cannot be saved "
                                "in it."));
+        }
+        if (const auto successor = writableSuccessor(toQString(filter))) {
+            filter = toOUString(*successor);
+            savedFormatNote_ = QStringLiteral(
+                "saved in the Excel 97-2003 format (.xls), which every Excel since 97 opens: "
+                "LibreOffice cannot write the Excel 4, 5 or 95 format it was in");
         }
         Reference<css::frame::XStorable> storable(document_, UNO_QUERY_THROW);
         storable->storeToURL(fileUrl(stored), namedArguments({{"FilterName", Any(filter)},

@@ -18,6 +18,7 @@ class LoWorkbook : public Workbook {
     int worksheetCount() override;
     std::unique_ptr<Worksheet> worksheet(int index) override;
     void saveAs(const QString& path) override;
+    QString savedFormatNote() override { return savedFormatNote_; }
 
     // Closes the document without saving; failures are of no interest any more.
     void close() noexcept;
@@ -28,6 +29,7 @@ class LoWorkbook : public Workbook {
     std::shared_ptr<OfficeProcess> office_;
     css::uno::Reference<css::lang::XComponent> document_;
     int saves_ = 0;
+    QString savedFormatNote_;
 };
 
 }  // namespace lo
