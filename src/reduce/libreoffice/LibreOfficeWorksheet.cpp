@@ -33,6 +33,8 @@ using css::uno::UNO_QUERY_THROW;
 
 namespace {
 
+constexpr int kLargestFileGridRows = 1 << 20;
+
 // The cell properties that make a cell formatted when they differ from the default style.
 constexpr const char* kFormatProperties[] = {
     "CellBackColor", "IsCellBackgroundTransparent",
@@ -105,7 +107,11 @@ void LoWorksheet::clearRows(int firstRow, int count) {
         resetToLine(/*rows=*/true, first, last, sheetRows, sheetCols);
         // Rows past the used range hold nothing but their size, visibility and breaks: they go
         // back to the defaults too, so that no row beyond the block is written.
-        const auto rest = sheet_->getCellRangeByPosition(0, first, sheetCols - 1, sheetRows - 1);
+        // No file format holds more rows than this: the office's large sheets have more rows
+        // only in memory, and none of them can have come from the workbook.
+        const int fileRows = std::min(sheetRows, kLargestFileGridRows);
+        const auto rest =
+            sheet_->getCellRangeByPosition(0, first, sheetCols - 1, std::max(first, fileRows - 1));
         Reference<css::table::XColumnRowRange> lines(rest, UNO_QUERY_THROW);
         Reference<css::beans::XPropertySet> rows(lines->getRows(), UNO_QUERY_THROW);
         rows->setPropertyValue("IsVisible", Any(true));
