@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "reduce/SpreadsheetAutomation.h"
+#include "reduce/libreoffice/OfficeMessage.h"
 
 extern char** environ;
 
@@ -568,12 +569,7 @@ void OfficeProcess::call(const std::function<void()>& work) {
         if (!processAlive()) {
             throwEnded(QStringLiteral("The LibreOffice process ended unexpectedly."));
         }
-        QString message = toQString(e.Message).trimmed();
-        if (message.isEmpty()) {
-            message = QStringLiteral("LibreOffice reported an error (%1).")
-                          .arg(toQString(cppu::getCaughtException().getValueTypeName()));
-        }
-        throw AutomationError(message);
+        throw AutomationError(plainOfficeMessage(toQString(e.Message)));
     } catch (...) {
         disarm();
         throw;
