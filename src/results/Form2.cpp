@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTreeWidget>
@@ -218,6 +219,14 @@ void Form2::showEvent(QShowEvent* event) {
         }
     }
     QWidget::showEvent(event);
+}
+
+void Form2::mouseMoveEvent(QMouseEvent* event) {
+    // Moves that a child passed on are not over the bare surface.
+    if (!childAt(event->position().toPoint())) {
+        Form_MouseMove();
+    }
+    QWidget::mouseMoveEvent(event);
 }
 
 bool Form2::eventFilter(QObject* watched, QEvent* event) {

@@ -71,6 +71,7 @@ class Form2 : public QWidget, public BatchResults {
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
   private:
     void deleteWorkingCopies(class StepRunner& run, int countStep, int deleteStep);

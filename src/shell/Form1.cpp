@@ -22,6 +22,7 @@
 #include "shell/Appearance.h"
 #include "shell/ApplicationIcon.h"
 #include "shell/ApplicationTitle.h"
+#include "shell/CaptionProgressBar.h"
 #include "shell/CursorFile.h"
 #include "shell/DescribedError.h"
 #include "shell/ErrorReport.h"
@@ -145,7 +146,7 @@ void Form1::buildControls() {
     };
     auto makeProgressBar = [this](const char* name, const char* text, int left, int top,
                                   int width) {
-        auto* bar = new QProgressBar(this);
+        auto* bar = new CaptionProgressBar(this);
         bar->setObjectName(QLatin1String(name));
         bar->setRange(0, 100);
         bar->setValue(0);

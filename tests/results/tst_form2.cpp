@@ -241,6 +241,10 @@ void TestForm2::hoverRule() {
     form.show();
     QTest::mouseMove(form.pushButton(6), QPoint(5, 5));
     QCOMPARE(form.mousePointer(), 99);
+    QTest::mouseMove(&form, QPoint(2, 2));  // the bare window, beside every control
+    QCOMPARE(form.mousePointer(), 0);
+    QTest::mouseMove(form.pushButton(6), QPoint(5, 5));
+    QCOMPARE(form.mousePointer(), 99);
     QTest::mouseMove(form.listView1()->viewport(), QPoint(5, 5));
     QCOMPARE(form.mousePointer(), 0);
     form.setMousePointer(11);

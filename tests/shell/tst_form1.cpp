@@ -609,6 +609,15 @@ class TestForm1 : public QObject {
         QCOMPARE(form.cursor().shape(), Qt::WaitCursor);
     }
 
+    void fileNamesShowAsTheyAre() {
+        // A name is not a format: "%p" in it is not the bar's percentage.
+        Harness h;
+        Form1& form = h.loaded();
+        form.setOverallValue(50);
+        form.setOverallText(QStringLiteral("Processing: Q3 %p 100%.xlsx"));
+        QCOMPARE(form.progressBar1()->text(), QStringLiteral("Processing: Q3 %p 100%.xlsx"));
+    }
+
     void loadSamplesButton() {
         Harness h;
         QVERIFY(QDir(h.programDir.path()).mkdir(QStringLiteral("Samples")));
