@@ -82,6 +82,8 @@ class TestWorkbookTrim : public QObject {
   private:
     // Reduces source into reduced through a private office; returns what the trim reported.
     RecordingProgress reduce(const QString& source, const QString& reduced);
+    // Per sheet of a saved workbook, the last row and column of its used range.
+    QList<QPair<int, int>> usedRangeEnds(const QString& path);
 
     std::unique_ptr<WorkbookMaker> maker_;
     QTemporaryDir dir_;
@@ -266,6 +268,19 @@ RecordingProgress TestWorkbookTrim::reduce(const QString& source, const QString&
     return progress;
 }
 
+QList<QPair<int, int>> TestWorkbookTrim::usedRangeEnds(const QString& path) {
+    auto engine = makeLibreOfficeEngine();
+    auto application = OpenWorkbookInExcel(*engine, path);
+    Workbook& workbook = application->workbook(1);
+    QList<QPair<int, int>> ends;
+    for (int i = 1; i <= workbook.worksheetCount(); ++i) {
+        auto sheet = workbook.worksheet(i);
+        ends.append({sheet->lastUsedRow(), sheet->lastUsedColumn()});
+    }
+    application->quit();
+    return ends;
+}
+
 void TestWorkbookTrim::referencesReadAsBefore_data() {
     QTest::addColumn<QString>("extension");
     QTest::addColumn<QString>("farCell");  // a cell wholly inside the cut
@@ -317,14 +332,7 @@ void TestWorkbookTrim::referencesReadAsBefore() {
              qPrintable(after.names.join(", ")));
 
     // The used range still ends at the last filled row and column.
-    auto engine = makeLibreOfficeEngine();
-    auto application = OpenWorkbookInExcel(*engine, reduced);
-    auto sheet = application->workbook(1).worksheet(1);
-    QCOMPARE(sheet->lastUsedRow(), 50);
-    QCOMPARE(sheet->lastUsedColumn(), 3);
-    auto second = application->workbook(1).worksheet(2);
-    QCOMPARE(second->lastUsedRow(), 1);
-    application->quit();
+    QCOMPARE(usedRangeEnds(reduced), (QList<QPair<int, int>>{{50, 3}, {1, 1}}));
 }
 
 void TestWorkbookTrim::usedRangeAwayFromA1IsCutThroughItsEnd_data() {
@@ -346,13 +354,7 @@ void TestWorkbookTrim::usedRangeAwayFromA1IsCutThroughItsEnd() {
     maker_->make(source, {sheet});
     const RecordingProgress progress = reduce(source, reduced);
     QCOMPARE(progress.maxima, (QList<int>{29, 1}));
-
-    auto engine = makeLibreOfficeEngine();
-    auto application = OpenWorkbookInExcel(*engine, reduced);
-    auto after = application->workbook(1).worksheet(1);
-    QCOMPARE(after->lastUsedRow(), 10);
-    QCOMPARE(after->lastUsedColumn(), 4);
-    application->quit();
+    QCOMPARE(usedRangeEnds(reduced), (QList<QPair<int, int>>{{10, 4}}));
 }
 
 void TestWorkbookTrim::protectedSheetIsLeftAsItIs_data() {
@@ -376,16 +378,7 @@ void TestWorkbookTrim::protectedSheetIsLeftAsItIs() {
     maker_->make(source, {locked, open});
     const RecordingProgress progress = reduce(source, reduced);
     QCOMPARE(progress.left, QStringList{"Locked: The sheet is protected."});
-
-    auto engine = makeLibreOfficeEngine();
-    auto application = OpenWorkbookInExcel(*engine, reduced);
-    auto first = application->workbook(1).worksheet(1);
-    QCOMPARE(first->lastUsedRow(), 500);
-    QCOMPARE(first->lastUsedColumn(), 5);
-    auto second = application->workbook(1).worksheet(2);
-    QCOMPARE(second->lastUsedRow(), 2);
-    QCOMPARE(second->lastUsedColumn(), 2);
-    application->quit();
+    QCOMPARE(usedRangeEnds(reduced), (QList<QPair<int, int>>{{500, 5}, {2, 2}}));
 }
 
 void TestWorkbookTrim::savedSheetHoldsNothingOutsideTheBlock_data() {

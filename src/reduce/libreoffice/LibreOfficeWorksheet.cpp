@@ -91,56 +91,52 @@ int LoWorksheet::lastUsedColumn() {
     return e.empty() ? 1 : *e.lastCol + 1;
 }
 
-void LoWorksheet::clearRows(int firstRow, int count) {
-    office_->call([&] {
-        refuseIfProtected();
-        Reference<css::table::XColumnRowRange> whole(sheet_, UNO_QUERY_THROW);
-        const int sheetRows = whole->getRows()->getCount();
-        const int sheetCols = whole->getColumns()->getCount();
-        const int first = firstRow - 1;
-        const int last = std::min(first + count, sheetRows) - 1;
-        if (first > last) {
-            return;
-        }
-        // An unused cell looks like the cells below the used range: plain, or in a column's
-        // own format. The cleared rows take exactly that look, so nothing tells them apart.
-        resetToLine(/*rows=*/true, first, last, sheetRows, sheetCols);
-        // Rows past the used range hold nothing but their size, visibility and breaks: they go
-        // back to the defaults too, so that no row beyond the block is written.
-        // No file format holds more rows than this: the office's large sheets have more rows
-        // only in memory, and none of them can have come from the workbook.
-        const int fileRows = std::min(sheetRows, kLargestFileGridRows);
-        const auto rest =
-            sheet_->getCellRangeByPosition(0, first, sheetCols - 1, std::max(first, fileRows - 1));
-        Reference<css::table::XColumnRowRange> lines(rest, UNO_QUERY_THROW);
-        Reference<css::beans::XPropertySet> rows(lines->getRows(), UNO_QUERY_THROW);
-        rows->setPropertyValue("IsVisible", Any(true));
-        rows->setPropertyValue("IsStartOfNewPage", Any(false));
-        rows->setPropertyValue("OptimalHeight", Any(true));
-        ungroup(rest, css::table::TableOrientation_ROWS);
-    });
-}
+void LoWorksheet::clearRows(int firstRow, int count) { clearLines(/*rows=*/true, firstRow, count); }
 
 void LoWorksheet::clearColumns(int firstColumn, int count) {
+    clearLines(/*rows=*/false, firstColumn, count);
+}
+
+void LoWorksheet::clearLines(bool rows, int firstLine, int count) {
     office_->call([&] {
         refuseIfProtected();
         Reference<css::table::XColumnRowRange> whole(sheet_, UNO_QUERY_THROW);
         const int sheetRows = whole->getRows()->getCount();
         const int sheetCols = whole->getColumns()->getCount();
-        const int first = firstColumn - 1;
-        const int last = std::min(first + count, sheetCols) - 1;
+        const int lineCount = rows ? sheetRows : sheetCols;
+        const int first = firstLine - 1;
+        const int last = std::min(first + count, lineCount) - 1;
         if (first > last) {
             return;
         }
-        // As for rows: the cells right of the used range show the rows' own formats, if any.
-        resetToLine(/*rows=*/false, first, last, sheetCols, sheetRows);
-        const auto rest = sheet_->getCellRangeByPosition(first, 0, sheetCols - 1, sheetRows - 1);
-        Reference<css::table::XColumnRowRange> lines(rest, UNO_QUERY_THROW);
-        Reference<css::beans::XPropertySet> columns(lines->getColumns(), UNO_QUERY_THROW);
-        columns->setPropertyValue("IsVisible", Any(true));
-        columns->setPropertyValue("IsStartOfNewPage", Any(false));
-        columns->setPropertyValue("Width", Any(standardColumnWidth()));
-        ungroup(rest, css::table::TableOrientation_COLUMNS);
+        // An unused cell looks like the cells after the used range: plain, or in its column's
+        // (row's) own format. The cleared lines take exactly that look, so nothing tells them
+        // apart.
+        resetToLine(rows, first, last, lineCount, rows ? sheetCols : sheetRows);
+
+        // Lines past the used range hold nothing but their size, visibility and breaks: they go
+        // back to the defaults too, so that none beyond the block is written. No file format
+        // holds more rows than kLargestFileGridRows: the office's large sheets have more only
+        // in memory, and none of them can have come from the workbook.
+        const auto rest =
+            rows ? sheet_->getCellRangeByPosition(
+                       0, first, sheetCols - 1,
+                       std::max(first, std::min(sheetRows, kLargestFileGridRows) - 1))
+                 : sheet_->getCellRangeByPosition(first, 0, sheetCols - 1, sheetRows - 1);
+        Reference<css::table::XColumnRowRange> parts(rest, UNO_QUERY_THROW);
+        Reference<css::beans::XPropertySet> lines(
+            rows ? Reference<css::uno::XInterface>(parts->getRows())
+                 : Reference<css::uno::XInterface>(parts->getColumns()),
+            UNO_QUERY_THROW);
+        lines->setPropertyValue("IsVisible", Any(true));
+        lines->setPropertyValue("IsStartOfNewPage", Any(false));
+        if (rows) {
+            lines->setPropertyValue("OptimalHeight", Any(true));
+        } else {
+            lines->setPropertyValue("Width", Any(standardColumnWidth()));
+        }
+        ungroup(rest,
+                rows ? css::table::TableOrientation_ROWS : css::table::TableOrientation_COLUMNS);
     });
 }
 

@@ -42,6 +42,7 @@ class LoWorksheet : public Worksheet {
     void clearColumns(int firstColumn, int count) override;
 
   private:
+    void clearLines(bool rows, int firstLine, int count);
     void refuseIfProtected();
     static void clearFormatting(const css::uno::Reference<css::table::XCellRange>& cells);
     void ungroup(const css::uno::Reference<css::table::XCellRange>& cells,
