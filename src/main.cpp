@@ -72,9 +72,8 @@ int main(int argc, char* argv[]) {
     // The results window is made and loaded, still hidden, when a run first needs it.
     auto results = [&]() -> BatchResults& {
         if (!resultsWindow) {
-            resultsWindow = std::make_unique<Form2>(Form2Services{
-                dialogs, programFolder, [&] { return mainWindow->fileList().texts(); },
-                [&] { mainWindow->show(); }, endProgram});
+            resultsWindow = std::make_unique<Form2>(
+                Form2Services{dialogs, programFolder, [&] { mainWindow->show(); }, endProgram});
             resultsWindow->Form_Load();
         }
         return *resultsWindow;

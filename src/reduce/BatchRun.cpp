@@ -88,7 +88,7 @@ void BatchRun::reduceFile(StepRunner& run, int i) {
     run.step(130, [&] { extension = workingCopyExtension(source); });
     // Steps 134 to 148: draw a name nobody holds yet and reserve it for this run alone.
     run.step(146, [&] { workingCopy = reserveWorkingCopy(services_.workingFolder(), extension); });
-    run.step(150, [&] { services_.results().appendWorkingCopy(workingCopy); });
+    run.step(150, [&] { services_.results().appendWorkingCopy(source, workingCopy); });
     run.step(152, [&] { application = OpenWorkbookInExcel(services_.engine, source); });
     run.step(154, [&] {
         if (!application) noWorkbook();

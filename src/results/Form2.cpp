@@ -148,9 +148,10 @@ void Form2::Text1_Change() {
 }
 
 void Form2::PushButton6_Click() {
-    const QStringList sources = services_.mainListTexts ? services_.mainListTexts() : QStringList();
+    // Each working copy is saved under the name of the workbook it was made from, whatever the
+    // main list holds by now.
     SaveResults(
-        services_.dialogs, [this] { return text1_->text(); }, sources, mColFiles,
+        services_.dialogs, [this] { return text1_->text(); }, workingCopySources, mColFiles,
         [] { QCoreApplication::processEvents(); });
 }
 
@@ -242,7 +243,10 @@ bool Form2::eventFilter(QObject* watched, QEvent* event) {
 
 void Form2::removeAllRows() { listView1_->clear(); }
 
-void Form2::newWorkingCopyList() { mColFiles = QStringList(); }
+void Form2::newWorkingCopyList() {
+    mColFiles = QStringList();
+    workingCopySources = QStringList();
+}
 
 int Form2::addRow(const QString& sourcePath) {
     new QTreeWidgetItem(listView1_, QStringList{sourcePath});  // the list owns it
@@ -257,6 +261,9 @@ void Form2::setSizeAfter(int row, const QString& sizeText) {
     rowItem(listView1_, row)->setText(2, sizeText);
 }
 
-void Form2::appendWorkingCopy(const QString& path) { mColFiles.append(path); }
+void Form2::appendWorkingCopy(const QString& sourcePath, const QString& path) {
+    mColFiles.append(path);
+    workingCopySources.append(sourcePath);
+}
 
 void Form2::showWindow() { show(); }

@@ -18,8 +18,6 @@ struct Form2Services {
     ShellDialogs& dialogs;
     // The folder the program's resources lie in (the hand cursor).
     QString programFolder;
-    // The main window's queued workbooks, in list order.
-    std::function<QStringList()> mainListTexts;
     std::function<void()> showMainWindow;
     // Ends the program at once.
     std::function<void()> endProgram;
@@ -49,8 +47,9 @@ class Form2 : public QWidget, public BatchResults {
     void Form_MouseMove() { pointer_.overSurface(); }
     void PushButton_MouseMove() { pointer_.overButton(); }
 
-    // The working copy of row k, in row order.
+    // The working copy of row k, in row order, and the workbook each was made from.
     QStringList mColFiles;
+    QStringList workingCopySources;
 
     // What the batch run does with the window.
     void removeAllRows() override;
@@ -58,7 +57,7 @@ class Form2 : public QWidget, public BatchResults {
     int addRow(const QString& sourcePath) override;
     void setSizeBefore(int row, const QString& sizeText) override;
     void setSizeAfter(int row, const QString& sizeText) override;
-    void appendWorkingCopy(const QString& path) override;
+    void appendWorkingCopy(const QString& sourcePath, const QString& path) override;
     void showWindow() override;
 
     int mousePointer() const { return pointer_.value(); }

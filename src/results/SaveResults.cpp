@@ -5,6 +5,7 @@
 #include "shell/ErrorReport.h"
 #include "shell/ErrorTags.h"
 #include "shell/FileCopy.h"
+#include "shell/ProtectedFiles.h"
 #include "shell/SharedUtilities.h"
 #include "shell/ShellDialogs.h"
 
@@ -22,6 +23,11 @@ void SaveResults(ShellDialogs& dialogs, const std::function<QString()>& outputFo
         });
         return;
     }
+    // Known by device and inode: a source reached under another name is still a source.
+    ProtectedFiles keep;
+    for (const QString& path : sources + workingCopies) {
+        keep.add(path);
+    }
     const qsizetype n = sources.size();
     for (qsizetype k = 0; k < n; ++k) {
         QString fileName;
@@ -37,7 +43,7 @@ void SaveResults(ShellDialogs& dialogs, const std::function<QString()>& outputFo
                 throw DescribedError(
                     QStringLiteral("No working copy belongs to %1.").arg(sources.at(k)));
             }
-            copyFileReplacing(workingCopies.at(k), destination);
+            copyFileReplacing(workingCopies.at(k), destination, keep);
         });
     }
     run.step(134, [&] {

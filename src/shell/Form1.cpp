@@ -242,9 +242,15 @@ void Form1::PushButton17_Click() {
     });
 }
 
-void Form1::PushButton1_Click() { AddExcelFiles(fileList_, services_.dialogs, this); }
+// While a run reads the list, nothing may add, move or drop rows: each working copy is saved
+// under the name of the row it was made from.
+void Form1::PushButton1_Click() {
+    if (reducing()) return;
+    AddExcelFiles(fileList_, services_.dialogs, this);
+}
 
 void Form1::PushButton4_Click() {
+    if (reducing()) return;
     AddAllFilesInFolder(fileList_, services_.dialogs, settings_, pointer_, this);
 }
 
@@ -254,6 +260,7 @@ void Form1::PushButton6_Click() {
 }
 
 void Form1::PushButton7_Click() {
+    if (reducing()) return;
     StepRunner run(services_.dialogs, errortag::kForm1LoadSamples);
     run.step(100, [&] {
         LoadSampleFiles(fileList_, services_.programFolder, settings_, services_.dialogs);
@@ -268,21 +275,38 @@ void Form1::ListView1_KeyDown(int key) {
 
 void Form1::ListView1_DblClick() { RemoveSelectedRow(fileList_, mousePointer()); }
 
-void Form1::ListView1_MouseDown() { rowDrag_.mouseDown(); }
+void Form1::ListView1_MouseDown() {
+    if (reducing()) return;
+    rowDrag_.mouseDown();
+}
 
-void Form1::ListView1_ItemClick() { rowDrag_.itemClick(); }
+void Form1::ListView1_ItemClick() {
+    if (reducing()) return;
+    rowDrag_.itemClick();
+}
 
 void Form1::ListView1_MouseMove(const QPoint& listPosition) {
     // Leaving a button for the list undoes the hand pointer.
     pointer_.overSurface();
+    if (reducing()) return;
     rowDrag_.mouseMove(listPosition);
 }
 
 void Form1::ListView1_MouseUp() { rowDrag_.mouseUp(); }
 
-void Form1::ListView1_OLEDragOver(QDragMoveEvent* event) { AcceptFileDrag(event); }
+void Form1::ListView1_OLEDragOver(QDragMoveEvent* event) {
+    if (reducing()) {
+        event->ignore();
+        return;
+    }
+    AcceptFileDrag(event);
+}
 
 void Form1::ListView1_OLEDragDrop(QDropEvent* event) {
+    if (reducing()) {
+        event->ignore();
+        return;
+    }
     if (AcceptFileDrag(event)) {
         // No busy mark: the list stays editable while dropped folders are scanned.
         AddDroppedPaths(fileList_, services_.dialogs, DraggedLocalPaths(event->mimeData()));

@@ -3,6 +3,7 @@
 // A scripted stand-in for the office, for the logic around the automation calls: what is
 // called in which order, and what happens when a call fails.
 
+#include <QFile>
 #include <QList>
 #include <QStringList>
 #include <functional>
@@ -67,6 +68,9 @@ class FakeWorkbook : public Workbook {
     bool countFails = false;
     QStringList savedTo;
     bool saveFails = false;
+    // Where it was opened from; with writeSaves, saveAs writes "reduced " and that path.
+    QString openedFrom;
+    bool writeSaves = false;
 
     int worksheetCount() override {
         if (countFails) throw AutomationError(QStringLiteral("count refused"));
@@ -79,6 +83,13 @@ class FakeWorkbook : public Workbook {
     void saveAs(const QString& path) override {
         if (saveFails) throw AutomationError(QStringLiteral("save refused"));
         savedTo << path;
+        if (writeSaves) {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                throw AutomationError(QStringLiteral("cannot write %1").arg(path));
+            }
+            file.write("reduced " + openedFrom.toUtf8());
+        }
     }
 };
 
@@ -91,14 +102,22 @@ class FakeApplication : public SpreadsheetApplication {
         calls_ << QStringLiteral("open %1 editable=%2").arg(path).arg(editable);
         if (openFails) throw AutomationError(QStringLiteral("open refused"));
         workbooks_.push_back(std::make_unique<FakeWorkbook>());
+        workbooks_.back()->openedFrom = path;
+        workbooks_.back()->writeSaves = writeSaves;
         return *workbooks_.back();
     }
     int workbookCount() override { return static_cast<int>(workbooks_.size()); }
     Workbook& workbook(int index) override { return *workbooks_.at(index - 1); }
-    void wait() override { calls_ << QStringLiteral("wait"); }
+    void wait() override {
+        calls_ << QStringLiteral("wait");
+        if (onWait) onWait();
+    }
     void quit() override { calls_ << QStringLiteral("quit"); }
 
     bool openFails = false;
+    bool writeSaves = false;
+    // Runs inside every wait(), where a real office would take its time.
+    std::function<void()> onWait;
 
   private:
     QStringList& calls_;
@@ -111,6 +130,8 @@ class FakeEngine : public SpreadsheetEngine {
     QStringList calls;
     bool createFails = false;
     bool openFails = false;
+    bool writeSaves = false;
+    std::function<void()> onWait;
     bool userRunning = false;
     QString runningName = QStringLiteral("LibreOffice");
 
@@ -120,6 +141,8 @@ class FakeEngine : public SpreadsheetEngine {
         if (createFails) throw AutomationError(QStringLiteral("cannot start"));
         auto app = std::make_unique<FakeApplication>(calls);
         app->openFails = openFails;
+        app->writeSaves = writeSaves;
+        app->onWait = onWait;
         return app;
     }
     std::unique_ptr<SpreadsheetApplication> attachToRunning() override {

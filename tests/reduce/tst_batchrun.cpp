@@ -55,7 +55,7 @@ class FakeResults : public BatchResults {
     }
     void setSizeBefore(int row, const QString& text) override { rows[row - 1][1] = text; }
     void setSizeAfter(int row, const QString& text) override { rows[row - 1][2] = text; }
-    void appendWorkingCopy(const QString& path) override { workingCopies << path; }
+    void appendWorkingCopy(const QString&, const QString& path) override { workingCopies << path; }
     void showWindow() override { shown = true; }
 };
 

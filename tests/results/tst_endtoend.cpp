@@ -9,8 +9,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "reduce/libreoffice/LibreOfficeEngine.h"
 #include "reduce/WorkbookMaker.h"
+#include "reduce/libreoffice/LibreOfficeEngine.h"
 #include "results/Form2.h"
 #include "shell/Form1.h"
 #include "shell/HomePage.h"
@@ -79,8 +79,7 @@ void TestEndToEnd::queueReduceSaveAndGoBack() {
     auto resultsWindow = [&]() -> BatchResults& {
         if (!results) {
             results = std::make_unique<Form2>(
-                Form2Services{dialogs, root.path(), [&] { return main->fileList().texts(); },
-                              [&] { main->show(); }, [&] { ++ended; }});
+                Form2Services{dialogs, root.path(), [&] { main->show(); }, [&] { ++ended; }});
             results->Form_Load();
         }
         return *results;

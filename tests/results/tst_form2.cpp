@@ -48,6 +48,7 @@ class TestForm2 : public QObject {
     void savesEachCopyUnderItsReducedName();
     void missingOutputFolderIsRefusedWithItsOwnMessage();
     void failuresAreReportedAndSavingGoesOn();
+    void neverReplacesASourceOrFollowsALink();
     void chooseOutputFolder_data();
     void chooseOutputFolder();
     void backDeletesTheWorkingCopiesAndReturns();
@@ -59,7 +60,6 @@ class TestForm2 : public QObject {
 
     QTemporaryDir root_;
     FakeShellDialogs dialogs_;
-    QStringList mainList_;
     int mainShown_ = 0;
     int ended_ = 0;
     std::unique_ptr<Form2> form_;
@@ -74,15 +74,13 @@ void TestForm2::initTestCase() {
 void TestForm2::init() {
     QFile::remove(SettingsStore().fileName());
     dialogs_ = FakeShellDialogs();
-    mainList_.clear();
     mainShown_ = 0;
     ended_ = 0;
 }
 
 Form2& TestForm2::make() {
-    form_ =
-        std::make_unique<Form2>(Form2Services{dialogs_, root_.path(), [this] { return mainList_; },
-                                              [this] { ++mainShown_; }, [this] { ++ended_; }});
+    form_ = std::make_unique<Form2>(
+        Form2Services{dialogs_, root_.path(), [this] { ++mainShown_; }, [this] { ++ended_; }});
     form_->Form_Load();
     return *form_;
 }
@@ -120,13 +118,14 @@ void TestForm2::savesEachCopyUnderItsReducedName() {
     const QString out = work.filePath(QStringLiteral("out"));
     QDir().mkpath(out);
     writeFile(out + QStringLiteral("/Budget-reduced.xls"), "old copy");
-    mainList_ = {QStringLiteral("/data/Budget.xls"), QStringLiteral("/data/q1.final.xlsx"),
-                 QStringLiteral("/other/Budget.xls")};
+    const QStringList sources = {QStringLiteral("/data/Budget.xls"),
+                                 QStringLiteral("/data/q1.final.xlsx"),
+                                 QStringLiteral("/other/Budget.xls")};
     Form2& form = make();
     for (int k = 0; k < 3; ++k) {
         const QString copy = work.filePath(QStringLiteral("tovrel1111111%1.x").arg(k + 1));
         writeFile(copy, QByteArray("copy ") + QByteArray::number(k));
-        form.appendWorkingCopy(copy);
+        form.appendWorkingCopy(sources[k], copy);
     }
     form.text1()->setText(out);  // typed by hand, without a trailing "/"
     form.PushButton6_Click();
@@ -141,9 +140,9 @@ void TestForm2::savesEachCopyUnderItsReducedName() {
 }
 
 void TestForm2::missingOutputFolderIsRefusedWithItsOwnMessage() {
-    mainList_ = {QStringLiteral("/data/Budget.xls")};
     Form2& form = make();
-    form.appendWorkingCopy(root_.filePath(QStringLiteral("tovrel12345678.xls")));
+    form.appendWorkingCopy(QStringLiteral("/data/Budget.xls"),
+                           root_.filePath(QStringLiteral("tovrel12345678.xls")));
     form.text1()->setText(root_.filePath(QStringLiteral("no such folder/")));
     form.PushButton6_Click();
     QCOMPARE(dialogs_.boxes.size(), 1);
@@ -156,15 +155,15 @@ void TestForm2::missingOutputFolderIsRefusedWithItsOwnMessage() {
 
 void TestForm2::failuresAreReportedAndSavingGoesOn() {
     QTemporaryDir work;
-    mainList_ = {QStringLiteral("/data/README"), QStringLiteral("/data/failed.xls"),
-                 QStringLiteral("/data/good.ods")};
     Form2& form = make();
     const QString good = work.filePath(QStringLiteral("tovrel33333333.ods"));
     writeFile(work.filePath(QStringLiteral("tovrel11111111.")), "no name for me");
     writeFile(good, "good");
-    form.appendWorkingCopy(work.filePath(QStringLiteral("tovrel11111111.")));
-    form.appendWorkingCopy(work.filePath(QStringLiteral("tovrel22222222.xls")));  // never saved
-    form.appendWorkingCopy(good);
+    form.appendWorkingCopy(QStringLiteral("/data/README"),
+                           work.filePath(QStringLiteral("tovrel11111111.")));
+    form.appendWorkingCopy(QStringLiteral("/data/failed.xls"),
+                           work.filePath(QStringLiteral("tovrel22222222.xls")));  // never saved
+    form.appendWorkingCopy(QStringLiteral("/data/good.ods"), good);
     form.text1()->setText(work.path() + u'/');
     form.PushButton6_Click();
 
@@ -175,6 +174,44 @@ void TestForm2::failuresAreReportedAndSavingGoesOn() {
     QCOMPARE(dialogs_.boxTexts().last(), QStringLiteral("Done."));
     QCOMPARE(readFile(work.filePath(QStringLiteral("good-reduced.ods"))), QByteArray("good"));
     QVERIFY(!QFile::exists(work.filePath(QStringLiteral("failed-reduced.xls"))));
+}
+
+void TestForm2::neverReplacesASourceOrFollowsALink() {
+    // Saved into the sources' own folder: Book's saved name is the name of the second source,
+    // and a link named like the third file's saved name points at a file outside the run.
+    QTemporaryDir work;
+    const QString book = work.filePath(QStringLiteral("Book.xlsx"));
+    const QString second = work.filePath(QStringLiteral("Book-reduced.xlsx"));
+    const QString third = work.filePath(QStringLiteral("Plan.ods"));
+    const QString elsewhere = work.filePath(QStringLiteral("elsewhere.txt"));
+    writeFile(book, "source 1");
+    writeFile(second, "source 2");
+    writeFile(third, "source 3");
+    writeFile(elsewhere, "not ours");
+    QVERIFY(QFile::link(elsewhere, work.filePath(QStringLiteral("Plan-reduced.ods"))));
+    Form2& form = make();
+    int k = 0;
+    for (const QString& source : {book, second, third}) {
+        const QString copy = work.filePath(QStringLiteral("tovrel1111111%1.x").arg(++k));
+        writeFile(copy, QByteArray("reduced ") + QByteArray::number(k));
+        form.appendWorkingCopy(source, copy);
+    }
+    form.text1()->setText(work.path() + u'/');
+    form.PushButton6_Click();
+
+    QStringList places;
+    for (const QString& text : dialogs_.boxTexts()) places << where(text);
+    QCOMPARE(places, (QStringList{tag() + "at line 130", QString()}));
+    QVERIFY2(dialogs_.boxTexts().first().contains(
+                 QStringLiteral("/Book-reduced.xlsx is one of the workbooks being reduced")),
+             qPrintable(dialogs_.boxTexts().first()));
+    QCOMPARE(dialogs_.boxTexts().last(), QStringLiteral("Done."));
+    QCOMPARE(readFile(second), QByteArray("source 2"));
+    QCOMPARE(readFile(work.filePath(QStringLiteral("Book-reduced-reduced.xlsx"))),
+             QByteArray("reduced 2"));
+    QCOMPARE(readFile(elsewhere), QByteArray("not ours"));
+    QVERIFY(!QFileInfo(work.filePath(QStringLiteral("Plan-reduced.ods"))).isSymLink());
+    QCOMPARE(readFile(work.filePath(QStringLiteral("Plan-reduced.ods"))), QByteArray("reduced 3"));
 }
 
 void TestForm2::chooseOutputFolder_data() {
@@ -209,8 +246,9 @@ void TestForm2::backDeletesTheWorkingCopiesAndReturns() {
     form.addRow(QStringLiteral("/data/a.xls"));
     const QString copy = work.filePath(QStringLiteral("tovrel12345678.xls"));
     writeFile(copy, "copy");
-    form.appendWorkingCopy(copy);
-    form.appendWorkingCopy(work.filePath(QStringLiteral("tovrel87654321.xls")));  // already gone
+    form.appendWorkingCopy(QStringLiteral("/data/a.xls"), copy);
+    form.appendWorkingCopy(QStringLiteral("/data/b.xls"),
+                           work.filePath(QStringLiteral("tovrel87654321.xls")));  // already gone
     form.show();
     form.PushButton8_Click();
     QVERIFY(!QFile::exists(copy));
@@ -228,7 +266,7 @@ void TestForm2::closingDeletesTheWorkingCopiesAndEndsTheProgram() {
     Form2& form = make();
     const QString copy = work.filePath(QStringLiteral("tovrel12345678.xls"));
     writeFile(copy, "copy");
-    form.appendWorkingCopy(copy);
+    form.appendWorkingCopy(QStringLiteral("/data/a.xls"), copy);
     form.show();
     form.close();
     QVERIFY(!QFile::exists(copy));

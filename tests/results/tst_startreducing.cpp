@@ -1,6 +1,9 @@
 // The two windows together: "Start Reducing" fills the results window and shows it in place of
 // the main window; "< Back" returns, and a second run replaces the first run's results.
 
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -29,6 +32,7 @@ class TestStartReducing : public QObject {
     void initTestCase();
     void runShowsResultsAndBackReturns();
     void emptyListKeepsTheMainWindow();
+    void listEditsWaitForTheRunAndEachCopyKeepsItsName();
 
   private:
     void makeWindows();
@@ -55,9 +59,8 @@ void TestStartReducing::makeWindows() {
     auto results = [this]() -> BatchResults& {
         if (!results_) {
             ++resultsLoads_;
-            results_ = std::make_unique<Form2>(
-                Form2Services{dialogs_, root_.path(), [this] { return main_->fileList().texts(); },
-                              [this] { main_->show(); }, [this] { ++ended_; }});
+            results_ = std::make_unique<Form2>(Form2Services{
+                dialogs_, root_.path(), [this] { main_->show(); }, [this] { ++ended_; }});
             results_->Form_Load();
         }
         return *results_;
@@ -106,6 +109,76 @@ void TestStartReducing::emptyListKeepsTheMainWindow() {
     main_->pushButton(2)->click();
     QCOMPARE(dialogs_.boxTexts(), QStringList{"No files added."});
     QVERIFY(main_->isVisible());
+}
+
+void TestStartReducing::listEditsWaitForTheRunAndEachCopyKeepsItsName() {
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString a = work.filePath(QStringLiteral("a.xlsx"));
+    const QString b = work.filePath(QStringLiteral("b.xlsx"));
+    const QString dropped = work.filePath(QStringLiteral("dropped.xlsx"));
+    for (const QString& path : {a, b, dropped}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("source");
+    }
+    engine_.writeSaves = true;
+    main_->fileList().clear();
+    main_->fileList().append(a);
+    main_->fileList().append(b);
+    dialogs_ = FakeShellDialogs();
+    dialogs_.fileLists.enqueue({dropped});
+
+    // Once the first file's row is in the results, the user drags row 1 over row 2, drops a
+    // file on the list and presses the three buttons that add rows.
+    bool tried = false;
+    QTimer during;
+    connect(&during, &QTimer::timeout, this, [&] {
+        if (tried || !results_ || results_->listView1()->topLevelItemCount() != 1) return;
+        tried = true;
+        QTreeWidget* list = main_->listView1();
+        main_->fileList().selectRow(0);
+        main_->ListView1_MouseDown();
+        main_->ListView1_ItemClick();
+        main_->ListView1_MouseMove(list->visualItemRect(list->topLevelItem(1)).center());
+        main_->ListView1_MouseUp();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(dropped)});
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        main_->ListView1_OLEDragDrop(&drop);
+        main_->pushButton(1)->click();
+        main_->pushButton(4)->click();
+        main_->pushButton(7)->click();
+    });
+    during.start(0);
+    main_->pushButton(2)->click();
+    during.stop();
+    engine_.writeSaves = false;
+
+    QVERIFY(tried);
+    QCOMPARE(main_->fileList().texts(), (QStringList{a, b}));
+    QVERIFY(dialogs_.fileRequests.isEmpty());
+    QVERIFY(dialogs_.inputRequests.isEmpty());
+    QVERIFY(dialogs_.boxes.isEmpty());
+    QCOMPARE(results_->listView1()->topLevelItem(0)->text(0), a);
+    QCOMPARE(results_->listView1()->topLevelItem(1)->text(0), b);
+
+    // Whatever the main list holds by the time of saving, each copy keeps its workbook's name.
+    main_->fileList().clear();
+    main_->fileList().append(b);
+    main_->fileList().append(a);
+    const QString out = work.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(out));
+    results_->text1()->setText(out + u'/');
+    results_->pushButton(6)->click();
+    QCOMPARE(dialogs_.boxTexts(), QStringList{"Done."});
+    auto contentOf = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    };
+    QCOMPARE(contentOf(out + QStringLiteral("/a-reduced.xlsx")), "reduced " + a.toUtf8());
+    QCOMPARE(contentOf(out + QStringLiteral("/b-reduced.xlsx")), "reduced " + b.toUtf8());
+    results_->pushButton(8)->click();
 }
 
 QTEST_MAIN(TestStartReducing)

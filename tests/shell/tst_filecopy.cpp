@@ -1,4 +1,8 @@
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +13,7 @@
 
 #include "shell/DescribedError.h"
 #include "shell/FileCopy.h"
+#include "shell/FileNameBytes.h"
 
 namespace {
 
@@ -74,6 +79,104 @@ class TestFileCopy : public QObject {
         makeFile(source, "data");
         copyFileReplacing(source, dir.path() + QStringLiteral("//Saved-reduced.xls"));
         QCOMPARE(contentOf(dir.filePath(QStringLiteral("Saved-reduced.xls"))), QByteArray("data"));
+    }
+
+    void linkAtTargetIsReplacedNotFollowed() {
+        // The link's target is any file the user can write: it must keep its content.
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("out")));
+        const QString source = dir.filePath(QStringLiteral("tovrel12345678.xlsx"));
+        const QString elsewhere = dir.filePath(QStringLiteral("precious.txt"));
+        const QString target = dir.filePath(QStringLiteral("out/Book-reduced.xlsx"));
+        makeFile(source, "reduced workbook");
+        makeFile(elsewhere, "precious");
+        QVERIFY(QFile::link(elsewhere, target));
+
+        copyFileReplacing(source, target);
+
+        QCOMPARE(contentOf(elsewhere), QByteArray("precious"));
+        QVERIFY(!QFileInfo(target).isSymLink());
+        QCOMPARE(contentOf(target), QByteArray("reduced workbook"));
+        QCOMPARE(entries(dir.filePath(QStringLiteral("out"))),
+                 QStringList{QStringLiteral("Book-reduced.xlsx")});
+    }
+
+    void neverReplacesAProtectedFile_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("the protected file itself") << "same";
+        QTest::newRow("a hard link to it") << "hardlink";
+        QTest::newRow("protected through a link to it") << "protectedByLink";
+        QTest::newRow("the source itself") << "source";
+    }
+
+    void neverReplacesAProtectedFile() {
+        QFETCH(QString, how);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString source = dir.filePath(QStringLiteral("tovrel12345678.xlsx"));
+        const QString target = dir.filePath(QStringLiteral("Book-reduced.xlsx"));
+        makeFile(source, "reduced workbook");
+        ProtectedFiles keep;
+        QString destination = target;
+        if (how == QLatin1String("same")) {
+            makeFile(target, "a source of the run");
+            keep.add(target);
+        } else if (how == QLatin1String("hardlink")) {
+            const QString original = dir.filePath(QStringLiteral("original.xlsx"));
+            makeFile(original, "a source of the run");
+            QCOMPARE(::link(QFile::encodeName(original).constData(),
+                            QFile::encodeName(target).constData()),
+                     0);
+            keep.add(original);
+        } else if (how == QLatin1String("protectedByLink")) {
+            // The run was given a link; the file it names is protected too.
+            makeFile(target, "a source of the run");
+            const QString given = dir.filePath(QStringLiteral("given.xlsx"));
+            QVERIFY(QFile::link(target, given));
+            keep.add(given);
+        } else {
+            destination = source;
+        }
+        const QByteArray before = contentOf(destination);
+
+        QVERIFY_THROWS_EXCEPTION(DescribedError, copyFileReplacing(source, destination, keep));
+
+        QCOMPARE(contentOf(destination), before);
+        QVERIFY(!entries(dir.path()).join(u' ').contains(QStringLiteral(".quillmarsh")));
+    }
+
+    void namesThatAreNotUtf8() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray folder = QFile::encodeName(dir.path());
+        const QByteArray sourceBytes = folder + "/caf\xe9.xlsx";
+        const QByteArray targetBytes = folder + "/caf\xe9-reduced.xlsx";
+        {
+            const int fd = ::open(sourceBytes.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::write(fd, "latin-1 name", 12), ssize_t(12));
+            ::close(fd);
+        }
+
+        copyFileReplacing(fileNameFromBytes(sourceBytes), fileNameFromBytes(targetBytes));
+
+        struct stat st {};
+        QCOMPARE(::stat(targetBytes.constData(), &st), 0);
+        QCOMPARE(st.st_size, off_t(12));
+        // Under its own bytes, not under a name with U+FFFD in it. Qt cannot list or remove
+        // such names, so the folder is read and emptied here.
+        QList<QByteArray> names;
+        DIR* listing = ::opendir(folder.constData());
+        QVERIFY(listing);
+        while (const dirent* entry = ::readdir(listing)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..") names << name;
+        }
+        ::closedir(listing);
+        std::sort(names.begin(), names.end());
+        QCOMPARE(names, (QList<QByteArray>{"caf\xe9-reduced.xlsx", "caf\xe9.xlsx"}));
+        for (const QByteArray& name : names) ::unlink((folder + '/' + name).constData());
     }
 
     void failures_data() {
