@@ -47,6 +47,9 @@ extern "C" void endOnSignal(int sig) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // The office connection writes to a socket that an ended office may have closed: the write
+    // fails and is reported like any failed call, instead of ending the program.
+    std::signal(SIGPIPE, SIG_IGN);
     QApplication app(argc, argv);
     QSocketNotifier* onSignal = nullptr;
     if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {

@@ -1,19 +1,30 @@
 #include <QCoreApplication>
+#include <QStringList>
 #include <QTextStream>
+#include <csignal>
 #include <cstdio>
 
 #include "reduce/CommandLineReducer.h"
 #include "reduce/WorkingCopy.h"
 #include "reduce/libreoffice/LibreOfficeEngine.h"
 #include "reduce/libreoffice/OfficeSignals.h"
+#include "shell/FileNameBytes.h"
 
 int main(int argc, char* argv[]) {
+    // A closed output pipe or an office that ended under its connection makes a write fail;
+    // it must not end the program before it has cleaned up.
+    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
     installOfficeCleanupOnSignals();
     removeWorkingCopiesOfDeadRuns(workingCopyFolder());
     QTextStream out(stdout);
     QTextStream err(stderr);
+    // The arguments by their own bytes: file names need not be UTF-8.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << fileNameFromBytes(QByteArray(argv[i]));
+    }
     auto engine = makeLibreOfficeEngine();
-    const int status = runCommandLineReducer(app.arguments().mid(1), *engine, out, err);
+    const int status = runCommandLineReducer(arguments, *engine, out, err);
     return status;
 }

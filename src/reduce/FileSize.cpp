@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
+#include <QLocale>
+
+#include "shell/FileNameBytes.h"
 
 qint64 GetFileSizeBytes(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = fileNameBytes(path);
     if (native.isEmpty()) {
         return -1;
     }

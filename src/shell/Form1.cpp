@@ -18,6 +18,7 @@
 #include "filelist/FileDrop.h"
 #include "filelist/SampleFiles.h"
 #include "reduce/InstanceControl.h"
+#include "reduce/ResponsiveAutomation.h"
 #include "reduce/WorkingCopy.h"
 #include "shell/Appearance.h"
 #include "shell/ApplicationIcon.h"
@@ -82,7 +83,8 @@ Form1::Form1(Form1Services services, QWidget* parent)
                services_.screenPointerPosition
                    ? services_.screenPointerPosition
                    : ScreenPointerPosition([] { return QCursor::pos(); })),
-      batchRun_(BatchRunServices{services_.engine, services_.dialogs, *this,
+      runEngine_(makeResponsiveEngine(services_.engine)),
+      batchRun_(BatchRunServices{*runEngine_, services_.dialogs, *this,
                                  [this]() -> BatchResults& { return resultsWindow(); },
                                  [] { return workingCopyFolder(); }}) {
     buildControls();

@@ -148,6 +148,8 @@ class Form1 : public QWidget, public ReduceProgress, public BatchMainWindow {
     QPushButton* pushButton17_ = nullptr;
     FileList fileList_;
     RowDrag rowDrag_;
+    // The run's office calls keep the window's events flowing.
+    std::unique_ptr<SpreadsheetEngine> runEngine_;
     BatchRun batchRun_;
     bool centred_ = false;
 };

@@ -1,6 +1,8 @@
 // quillmarsh-reduce as a user runs it: the real program, real workbooks, a real office.
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -28,11 +30,20 @@ class TestCommandLineReducer : public QObject {
     void whatAKilledRunLeftGoesAtTheNextStart();
     void unwritableOutputFolderIsRefusedFirst();
     void excel4WorkbookIsSavedAsExcel97();
+    void resultNeverReplacesASource();
+    void resultNeverReplacesAnotherResultOrFollowsALink();
+    void namesOfAnyKind();
 
   private:
     // Runs the tool in the work folder with its own temporary folders.
     QProcess* start(const QStringList& arguments);
 
+    // Runs the tool with arguments that are given as bytes (names need not be UTF-8).
+    QProcess* startWithBytes(const QList<QByteArray>& arguments);
+    QStringList outputLines();
+    SheetSpec bloatedSheet(const QString& firstValue) const;
+
+    std::unique_ptr<WorkbookMaker> maker_;
     QTemporaryDir work_;
     QTemporaryDir temp_;  // TMPDIR and TEMP of the tool: must be empty after every run
     std::unique_ptr<QProcess> process_;
@@ -40,14 +51,9 @@ class TestCommandLineReducer : public QObject {
 
 void TestCommandLineReducer::initTestCase() {
     QVERIFY(work_.isValid() && temp_.isValid());
-    WorkbookMaker maker;
-    SheetSpec bloated;
-    bloated.cells = {{1, 1, QStringLiteral("Region")},
-                     {1, 2, QStringLiteral("Sales")},
-                     {2, 1, QStringLiteral("North")},
-                     {2, 2, 120.0},
-                     {3, 2, QStringLiteral("=B2*2")}};
-    bloated.filled = {{1, 1, 3000, 30}};
+    maker_ = std::make_unique<WorkbookMaker>();
+    WorkbookMaker& maker = *maker_;
+    const SheetSpec bloated = bloatedSheet(QStringLiteral("North"));
     maker.make(work_.filePath(QStringLiteral("Quarterly Report ä.xlsx")), {bloated});
     maker.make(work_.filePath(QStringLiteral("budget.ods")), {bloated});
     maker.make(work_.filePath(QStringLiteral("old.xls")), {bloated});
@@ -59,6 +65,43 @@ void TestCommandLineReducer::initTestCase() {
     QVERIFY(junk.open(QIODevice::WriteOnly));
     junk.write("these are my notes, not a workbook\n");
     QDir(work_.path()).mkdir(QStringLiteral("out"));
+}
+
+SheetSpec TestCommandLineReducer::bloatedSheet(const QString& firstValue) const {
+    SheetSpec bloated;
+    bloated.cells = {{1, 1, QStringLiteral("Region")},
+                     {1, 2, QStringLiteral("Sales")},
+                     {2, 1, firstValue},
+                     {2, 2, 120.0},
+                     {3, 2, QStringLiteral("=B2*2")}};
+    bloated.filled = {{1, 1, 3000, 30}};
+    return bloated;
+}
+
+QProcess* TestCommandLineReducer::startWithBytes(const QList<QByteArray>& arguments) {
+    // QProcess passes arguments as UTF-8; the shell's printf makes each byte from its octal value.
+    QByteArray script = "exec \"$0\"";
+    for (const QByteArray& argument : arguments) {
+        QByteArray octal;
+        for (const char c : argument) {
+            octal +=
+                '\\' + QByteArray::number(static_cast<unsigned char>(c), 8).rightJustified(3, '0');
+        }
+        script += " \"$(printf '" + octal + "')\"";
+    }
+    process_ = std::make_unique<QProcess>();
+    process_->setWorkingDirectory(work_.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), temp_.path());
+    env.insert(QStringLiteral("TEMP"), temp_.path());
+    process_->setProcessEnvironment(env);
+    process_->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromLatin1(script),
+                                                QStringLiteral(QUILLMARSH_REDUCE_BINARY)});
+    return process_.get();
+}
+
+QStringList TestCommandLineReducer::outputLines() {
+    return QString::fromUtf8(process_->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
 
 QProcess* TestCommandLineReducer::start(const QStringList& arguments) {
@@ -154,6 +197,8 @@ void TestCommandLineReducer::interruptLeavesNothingBehind() {
     QVERIFY(p->waitForFinished(60000));
     QCOMPARE(p->exitStatus(), QProcess::NormalExit);
     QCOMPARE(p->exitCode(), 128 + SIGINT);
+    // What was done and what was not: the file in hand when interrupted is not done.
+    QCOMPARE(outputLines(), QStringList{"interrupted: 0 reduced, 0 failed, 2 not started"});
     QVERIFY(officeProcessesOf(pid).isEmpty());
     QCOMPARE(QDir(temp_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
@@ -266,6 +311,119 @@ void TestCommandLineReducer::excel4WorkbookIsSavedAsExcel97() {
     QCOMPARE(saved.filter, QStringLiteral("MS Excel 97"));
     QCOMPARE(saved.cells[0][0][0], QStringLiteral("42"));
     QCOMPARE(saved.cells[0][1][0], QStringLiteral("7.5"));
+}
+
+void TestCommandLineReducer::resultNeverReplacesASource() {
+    // Run in the sources' folder: Book's result would be written over the second source.
+    QTemporaryDir folder(work_.filePath(QStringLiteral("sourcesXXXXXX")));
+    const QString book = folder.filePath(QStringLiteral("Book.xlsx"));
+    const QString second = folder.filePath(QStringLiteral("Book-reduced.xlsx"));
+    maker_->make(book, {bloatedSheet(QStringLiteral("North"))});
+    maker_->make(second, {bloatedSheet(QStringLiteral("South"))});
+    const QByteArray secondBefore = fileDigest(second);
+
+    process_ = std::make_unique<QProcess>();
+    process_->setWorkingDirectory(folder.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), temp_.path());
+    env.insert(QStringLiteral("TEMP"), temp_.path());
+    process_->setProcessEnvironment(env);
+    process_->start(QStringLiteral(QUILLMARSH_REDUCE_BINARY),
+                    {QStringLiteral("Book.xlsx"), QStringLiteral("Book-reduced.xlsx")});
+    QVERIFY(process_->waitForFinished(300000));
+    QCOMPARE(process_->exitCode(), 1);
+    const QStringList lines = outputLines();
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0].section(u'\t', 3),
+             QStringLiteral("error: %1 would replace one of the files to reduce").arg(second));
+    QCOMPARE(lines[1].section(u'\t', 3),
+             folder.filePath(QStringLiteral("Book-reduced-reduced.xlsx")));
+    QCOMPARE(lines[2], QStringLiteral("1 reduced, 1 failed"));
+    QCOMPARE(fileDigest(second), secondBefore);
+    QCOMPARE(maker_->read(folder.filePath(QStringLiteral("Book-reduced-reduced.xlsx")), 3)
+                 .cells[0][1][0],
+             QStringLiteral("South"));
+}
+
+void TestCommandLineReducer::resultNeverReplacesAnotherResultOrFollowsALink() {
+    QTemporaryDir folder(work_.filePath(QStringLiteral("sameNameXXXXXX")));
+    QDir root(folder.path());
+    QVERIFY(root.mkpath(QStringLiteral("a")) && root.mkpath(QStringLiteral("b")) &&
+            root.mkpath(QStringLiteral("O")));
+    maker_->make(folder.filePath(QStringLiteral("a/Book.xlsx")),
+                 {bloatedSheet(QStringLiteral("North"))});
+    maker_->make(folder.filePath(QStringLiteral("b/Book.xlsx")),
+                 {bloatedSheet(QStringLiteral("South"))});
+    // A link where the result goes, pointing at a file the user can write.
+    const QString precious = folder.filePath(QStringLiteral("precious.txt"));
+    {
+        QFile file(precious);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a workbook, and not to be written");
+    }
+    const QString result = folder.filePath(QStringLiteral("O/Book-reduced.xlsx"));
+    QVERIFY(QFile::link(precious, result));
+
+    QProcess* p = start({QStringLiteral("--output-folder"), folder.filePath(QStringLiteral("O")),
+                         folder.filePath(QStringLiteral("a/Book.xlsx")),
+                         folder.filePath(QStringLiteral("b/Book.xlsx"))});
+    QVERIFY(p->waitForFinished(300000));
+    QCOMPARE(p->exitCode(), 1);
+    const QStringList lines = outputLines();
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0].section(u'\t', 3), result);
+    QCOMPARE(lines[1].section(u'\t', 3),
+             QStringLiteral("error: %1 would replace the reduced copy of %2")
+                 .arg(result, folder.filePath(QStringLiteral("a/Book.xlsx"))));
+    QCOMPARE(lines[1].section(u'\t', 2, 2), QString());  // not reduced
+    QCOMPARE(lines[2], QStringLiteral("1 reduced, 1 failed"));
+
+    QCOMPARE(QFile(precious).size(), qint64(37));
+    QVERIFY(!QFileInfo(result).isSymLink());
+    QCOMPARE(maker_->read(result, 3).cells[0][1][0], QStringLiteral("North"));
+    QCOMPARE(QDir(temp_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+}
+
+void TestCommandLineReducer::namesOfAnyKind() {
+    // A TAB, a newline, a backslash, another control byte, and a name that is not UTF-8.
+    QTemporaryDir folder(work_.filePath(QStringLiteral("namesXXXXXX")));
+    const QByteArray base = QFile::encodeName(folder.path()) + '/';
+    const QList<QByteArray> names = {"tab\there.xlsx", "new\nline\\x\x01.xlsx", "caf\xe9.xlsx"};
+    const QString made = folder.filePath(QStringLiteral("made.xlsx"));
+    maker_->make(made, {bloatedSheet(QStringLiteral("North"))});
+    for (const QByteArray& name : names) {
+        QCOMPARE(::link(QFile::encodeName(made).constData(), (base + name).constData()), 0);
+    }
+    QList<QByteArray> arguments{"--output-folder", QFile::encodeName(folder.path())};
+    for (const QByteArray& name : names) arguments << base + name;
+
+    QProcess* p = startWithBytes(arguments);
+    QVERIFY(p->waitForFinished(300000));
+    const QStringList lines = outputLines();
+    QCOMPARE(p->exitCode(), 0);
+    QCOMPARE(lines.size(), 4);  // one line per file, whatever its name holds
+    const QString f = folder.path() + u'/';
+    const QStringList shown = {f + QStringLiteral("tab\\there"),
+                               f + QStringLiteral("new\\nline\\\\x\\001"),
+                               f + QStringLiteral("caf\\351")};
+    for (int i = 0; i < 3; ++i) {
+        const QStringList fields = lines[i].split(u'\t');
+        QCOMPARE(fields.size(), 4);
+        QCOMPARE(fields[0], shown[i] + QStringLiteral(".xlsx"));
+        QCOMPARE(fields[3], shown[i] + QStringLiteral("-reduced.xlsx"));
+        // Saved under the source's own bytes, and smaller than the source.
+        struct stat saved {};
+        QByteArray savedName = base + names[i];
+        savedName.insert(savedName.size() - 5, "-reduced");
+        QCOMPARE(::stat(savedName.constData(), &saved), 0);
+        QVERIFY(saved.st_size > 0 && saved.st_size < QFileInfo(made).size());
+        ::unlink(savedName.constData());
+        ::unlink((base + names[i]).constData());
+    }
+    QCOMPARE(lines[3], QStringLiteral("3 reduced, 0 failed"));
+    QCOMPARE(QDir(temp_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestCommandLineReducer)
