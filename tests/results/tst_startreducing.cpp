@@ -6,9 +6,11 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
+#include <atomic>
 
 #include "reduce/FakeAutomation.h"
 #include "results/Form2.h"
@@ -33,6 +35,7 @@ class TestStartReducing : public QObject {
     void runShowsResultsAndBackReturns();
     void emptyListKeepsTheMainWindow();
     void listEditsWaitForTheRunAndEachCopyKeepsItsName();
+    void windowTimersFireWhileTheOfficeWaits();
 
   private:
     void makeWindows();
@@ -178,6 +181,31 @@ void TestStartReducing::listEditsWaitForTheRunAndEachCopyKeepsItsName() {
     };
     QCOMPARE(contentOf(out + QStringLiteral("/a-reduced.xlsx")), "reduced " + a.toUtf8());
     QCOMPARE(contentOf(out + QStringLiteral("/b-reduced.xlsx")), "reduced " + b.toUtf8());
+    results_->pushButton(8)->click();
+}
+
+void TestStartReducing::windowTimersFireWhileTheOfficeWaits() {
+    // Each of the office's waits lasts until the window's timer has fired during it.
+    main_->fileList().clear();
+    main_->fileList().append(root_.filePath(QStringLiteral("slow.xlsx")));
+    QSemaphore ticked;
+    std::atomic<int> waits{0};
+    std::atomic<int> missed{0};
+    engine_.onWait = [&] {
+        ++waits;
+        ticked.tryAcquire(ticked.available());  // only ticks from now on count
+        if (!ticked.tryAcquire(1, 10000)) ++missed;
+    };
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&] { ticked.release(); });
+    ticker.start(1);
+    main_->pushButton(2)->click();
+    ticker.stop();
+    engine_.onWait = {};
+
+    QCOMPARE(waits.load(), 2);
+    QCOMPARE(missed.load(), 0);
+    QVERIFY(results_->isVisible());
     results_->pushButton(8)->click();
 }
 
