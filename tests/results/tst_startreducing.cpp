@@ -186,8 +186,14 @@ void TestStartReducing::listEditsWaitForTheRunAndEachCopyKeepsItsName() {
 
 void TestStartReducing::windowTimersFireWhileTheOfficeWaits() {
     // Each of the office's waits lasts until the window's timer has fired during it.
+    const QString slow = root_.filePath(QStringLiteral("slow.xlsx"));
+    {
+        QFile file(slow);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("source");
+    }
     main_->fileList().clear();
-    main_->fileList().append(root_.filePath(QStringLiteral("slow.xlsx")));
+    main_->fileList().append(slow);
     QSemaphore ticked;
     std::atomic<int> waits{0};
     std::atomic<int> missed{0};

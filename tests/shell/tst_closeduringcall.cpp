@@ -95,7 +95,11 @@ int runChild(int argc, char* argv[]) {
         dialogs, engine, folder, random, [] { return QPoint(0, 330); }, endProgram, resultsWindow});
     engine.window = main.get();
     main->show();
-    main->fileList().append(folder + QStringLiteral("/Book.xlsx"));
+    // Never opened: the open is where the program gets stuck. It only has to be readable.
+    QFile book(folder + QStringLiteral("/Book.xlsx"));
+    if (!book.open(QIODevice::WriteOnly) || book.write("a workbook") < 0) return 4;
+    book.close();
+    main->fileList().append(book.fileName());
     QTimer::singleShot(0, main.get(), [&] { main->PushButton2_Click(); });
     app.exec();
     std::printf("the event loop ended without ending the program\n");
