@@ -23,13 +23,21 @@ class ResponsiveWorksheet : public Worksheet {
         : thread_(std::move(thread)), inner_(std::move(inner)) {}
     ~ResponsiveWorksheet() override { endOn(*thread_, inner_); }
 
-    QString name() override { return thread_->run([&] { return inner_->name(); }); }
-    int lastFilledRow() override { return thread_->run([&] { return inner_->lastFilledRow(); }); }
+    QString name() override {
+        return thread_->run([&] { return inner_->name(); });
+    }
+    int lastFilledRow() override {
+        return thread_->run([&] { return inner_->lastFilledRow(); });
+    }
     int lastFilledColumn() override {
         return thread_->run([&] { return inner_->lastFilledColumn(); });
     }
-    int lastUsedRow() override { return thread_->run([&] { return inner_->lastUsedRow(); }); }
-    int lastUsedColumn() override { return thread_->run([&] { return inner_->lastUsedColumn(); }); }
+    int lastUsedRow() override {
+        return thread_->run([&] { return inner_->lastUsedRow(); });
+    }
+    int lastUsedColumn() override {
+        return thread_->run([&] { return inner_->lastUsedColumn(); });
+    }
     void clearRows(int firstRow, int count) override {
         thread_->run([&] { inner_->clearRows(firstRow, count); });
     }

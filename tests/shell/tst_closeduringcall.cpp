@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "reduce/OfficeProcesses.h"
+#include "reduce/WorkingCopy.h"
 #include "reduce/libreoffice/LibreOfficeEngine.h"
 #include "reduce/libreoffice/OfficeSignals.h"
 #include "results/Form2.h"
@@ -76,8 +77,10 @@ int runChild(int argc, char* argv[]) {
     auto real = makeLibreOfficeEngine();
     StuckEngine engine(*real);
     const QString folder = QDir::tempPath();
+    // As the program ends (main.cpp).
     auto endProgram = [] {
         endAllOfficeProcesses();
+        forgetWorkingCopies(workingCopyFolder());
         std::fflush(nullptr);
         std::_Exit(0);
     };
@@ -140,6 +143,7 @@ class TestCloseDuringCall : public QObject {
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
         QVERIFY(officeProcessesOf(pid).isEmpty());
+        QCOMPARE(officeSocketsOf(pid), QSet<QString>());
         QCOMPARE(QDir(temp).entryList({QStringLiteral("quillmarsh-office-*")}, QDir::Dirs),
                  QStringList());
     }
