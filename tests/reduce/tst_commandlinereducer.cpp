@@ -38,6 +38,8 @@ class TestCommandLineReducer : public QObject {
     // Runs the tool in the work folder with its own temporary folders.
     QProcess* start(const QStringList& arguments);
 
+    // A process for the tool, in folder, with the test's temporary folders.
+    void newProcess(const QString& folder);
     // Runs the tool with arguments that are given as bytes (names need not be UTF-8).
     QProcess* startWithBytes(const QList<QByteArray>& arguments);
     QStringList outputLines();
@@ -78,6 +80,15 @@ SheetSpec TestCommandLineReducer::bloatedSheet(const QString& firstValue) const 
     return bloated;
 }
 
+void TestCommandLineReducer::newProcess(const QString& folder) {
+    process_ = std::make_unique<QProcess>();
+    process_->setWorkingDirectory(folder);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), temp_.path());
+    env.insert(QStringLiteral("TEMP"), temp_.path());
+    process_->setProcessEnvironment(env);
+}
+
 QProcess* TestCommandLineReducer::startWithBytes(const QList<QByteArray>& arguments) {
     // QProcess passes arguments as UTF-8; the shell's printf makes each byte from its octal value.
     QByteArray script = "exec \"$0\"";
@@ -89,12 +100,7 @@ QProcess* TestCommandLineReducer::startWithBytes(const QList<QByteArray>& argume
         }
         script += " \"$(printf '" + octal + "')\"";
     }
-    process_ = std::make_unique<QProcess>();
-    process_->setWorkingDirectory(work_.path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TMPDIR"), temp_.path());
-    env.insert(QStringLiteral("TEMP"), temp_.path());
-    process_->setProcessEnvironment(env);
+    newProcess(work_.path());
     process_->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromLatin1(script),
                                                 QStringLiteral(QUILLMARSH_REDUCE_BINARY)});
     return process_.get();
@@ -105,12 +111,7 @@ QStringList TestCommandLineReducer::outputLines() {
 }
 
 QProcess* TestCommandLineReducer::start(const QStringList& arguments) {
-    process_ = std::make_unique<QProcess>();
-    process_->setWorkingDirectory(work_.path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TMPDIR"), temp_.path());
-    env.insert(QStringLiteral("TEMP"), temp_.path());
-    process_->setProcessEnvironment(env);
+    newProcess(work_.path());
     process_->start(QStringLiteral(QUILLMARSH_REDUCE_BINARY), arguments);
     return process_.get();
 }
@@ -322,12 +323,7 @@ void TestCommandLineReducer::resultNeverReplacesASource() {
     maker_->make(second, {bloatedSheet(QStringLiteral("South"))});
     const QByteArray secondBefore = fileDigest(second);
 
-    process_ = std::make_unique<QProcess>();
-    process_->setWorkingDirectory(folder.path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TMPDIR"), temp_.path());
-    env.insert(QStringLiteral("TEMP"), temp_.path());
-    process_->setProcessEnvironment(env);
+    newProcess(folder.path());
     process_->start(QStringLiteral(QUILLMARSH_REDUCE_BINARY),
                     {QStringLiteral("Book.xlsx"), QStringLiteral("Book-reduced.xlsx")});
     QVERIFY(process_->waitForFinished(300000));
