@@ -203,7 +203,8 @@ QString commandLineUsage() {
         "Names are escaped as `ls -b` shows them: \\\\ for a backslash, \\t for TAB, \\n for\n"
         "newline, and \\ooo (octal) for each byte of other control characters and of names\n"
         "that are not valid UTF-8.\n"
-        "Exit status: 0 all reduced, 1 some failed, 2 usage error.\n");
+        "Interrupted, it ends with \"interrupted: R reduced, F failed, N not started\".\n"
+        "Exit status: 0 all reduced, 1 some failed, 2 usage error, 128+N ended by signal N.\n");
 }
 
 int runCommandLineReducer(const QStringList& arguments, SpreadsheetEngine& engine, QTextStream& out,
