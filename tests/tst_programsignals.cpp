@@ -69,6 +69,9 @@ class TestProgramSignals : public QObject {
         env.insert(QStringLiteral("TEMP"), root.path());
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(root.path());
+        // Whatever this test inherited, the program starts with SIGPIPE at its default: only the
+        // program itself can have it ignored.
+        p.setChildProcessModifier([] { ::signal(SIGPIPE, SIG_DFL); });
         p.start(program, arguments);
         QVERIFY(p.waitForStarted());
         const qint64 pid = p.processId();
