@@ -65,6 +65,9 @@ class ResponsiveWorkbook : public Workbook {
     void saveAs(const QString& path) override {
         thread_->run([&] { inner_.saveAs(path); });
     }
+    QString savedFormatNote() override {
+        return thread_->run([&] { return inner_.savedFormatNote(); });
+    }
 
   private:
     CallThread thread_;
