@@ -249,7 +249,14 @@ class TestFileCopy : public QObject {
             std::signal(SIGXFSZ, oldHandler);
         });
 
-        QVERIFY_THROWS_EXCEPTION(DescribedError, copyFileReplacing(source, target));
+        try {
+            copyFileReplacing(source, target);
+            QFAIL("the copy should have failed");
+        } catch (const DescribedError& e) {
+            // The system's own reason, as a full disk would give "No space left on device".
+            QCOMPARE(e.description(),
+                     target + QStringLiteral(" could not be written: File too large"));
+        }
 
         QCOMPARE(entries(dir.filePath(QStringLiteral("out"))),
                  QStringList{QStringLiteral("big-reduced.xlsx")});
