@@ -1,5 +1,6 @@
 #include "reduce/libreoffice/LibreOfficeWorksheet.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 #include <com/sun/star/awt/Point.hpp>
 #include <com/sun/star/awt/Size.hpp>
@@ -100,6 +101,8 @@ void LoWorksheet::clearColumns(int firstColumn, int count) {
 void LoWorksheet::clearLines(bool rows, int firstLine, int count) {
     office_->call([&] {
         refuseIfProtected();
+        // Whatever happens from here, the formats are no longer those asked for before.
+        const auto forget = qScopeGuard([this] { formatGroups_.reset(); });
         Reference<css::table::XColumnRowRange> whole(sheet_, UNO_QUERY_THROW);
         const int sheetRows = whole->getRows()->getCount();
         const int sheetCols = whole->getColumns()->getCount();
@@ -245,15 +248,9 @@ void LoWorksheet::ungroup(const Reference<css::table::XCellRange>& cells,
 std::vector<std::pair<std::pair<int, int>, Reference<css::beans::XPropertySet>>>
 LoWorksheet::formatsAlong(bool row, int index) {
     std::vector<std::pair<std::pair<int, int>, Reference<css::beans::XPropertySet>>> spans;
-    Reference<css::sheet::XUniqueCellFormatRangesSupplier> formats(sheet_, UNO_QUERY_THROW);
-    Reference<css::container::XIndexAccess> groups = formats->getUniqueCellFormatRanges();
-    for (sal_Int32 g = 0; g < groups->getCount(); ++g) {
-        Reference<css::sheet::XSheetCellRanges> group(groups->getByIndex(g), UNO_QUERY_THROW);
-        Reference<css::beans::XPropertySet> props(group, UNO_QUERY_THROW);
-        if (looksDefault(props)) {
-            continue;
-        }
-        for (const auto& a : group->getRangeAddresses()) {
+    for (const FormatGroup& group : formattedGroups()) {
+        const auto& props = group.props;
+        for (const auto& a : group.ranges) {
             if (row && a.StartRow <= index && index <= a.EndRow) {
                 spans.push_back({{a.StartColumn, a.EndColumn}, props});
             } else if (!row && a.StartColumn <= index && index <= a.EndColumn) {
@@ -374,15 +371,8 @@ Extent LoWorksheet::usedExtent() {
         Reference<css::table::XColumnRowRange> range(sheet_, UNO_QUERY_THROW);
         const int lastSheetRow = range->getRows()->getCount() - 1;
         const int lastSheetCol = range->getColumns()->getCount() - 1;
-        Reference<css::sheet::XUniqueCellFormatRangesSupplier> formats(sheet_, UNO_QUERY_THROW);
-        Reference<css::container::XIndexAccess> groups = formats->getUniqueCellFormatRanges();
-        for (sal_Int32 g = 0; g < groups->getCount(); ++g) {
-            Reference<css::sheet::XSheetCellRanges> group(groups->getByIndex(g), UNO_QUERY_THROW);
-            Reference<css::beans::XPropertySet> props(group, UNO_QUERY_THROW);
-            if (looksDefault(props)) {
-                continue;
-            }
-            for (const auto& a : group->getRangeAddresses()) {
+        for (const FormatGroup& group : formattedGroups()) {
+            for (const auto& a : group.ranges) {
                 if ((a.StartRow == 0 && a.EndRow >= lastSheetRow) ||
                     (a.StartColumn == 0 && a.EndColumn >= lastSheetCol)) {
                     continue;
@@ -400,13 +390,38 @@ bool LoWorksheet::looksDefault(const Reference<css::beans::XPropertySet>& props)
     if (!style.isEmpty() && style != "Default") {
         return false;
     }
+    if (defaultValues_.empty()) {
+        for (const char* name : kFormatProperties) {
+            defaultValues_.push_back(
+                defaultStyle_->getPropertyValue(rtl::OUString::createFromAscii(name)));
+        }
+    }
+    std::size_t i = 0;
     for (const char* name : kFormatProperties) {
-        const rtl::OUString n = rtl::OUString::createFromAscii(name);
-        if (props->getPropertyValue(n) != defaultStyle_->getPropertyValue(n)) {
+        if (props->getPropertyValue(rtl::OUString::createFromAscii(name)) != defaultValues_[i++]) {
             return false;
         }
     }
     return true;
+}
+
+// The sheet's groups of cells that share a format other than the default, asked of the office
+// once until the next clear changes them: every pass of the trim reads them twice.
+const std::vector<LoWorksheet::FormatGroup>& LoWorksheet::formattedGroups() {
+    if (!formatGroups_) {
+        std::vector<FormatGroup> found;
+        Reference<css::sheet::XUniqueCellFormatRangesSupplier> formats(sheet_, UNO_QUERY_THROW);
+        Reference<css::container::XIndexAccess> groups = formats->getUniqueCellFormatRanges();
+        for (sal_Int32 g = 0; g < groups->getCount(); ++g) {
+            Reference<css::sheet::XSheetCellRanges> group(groups->getByIndex(g), UNO_QUERY_THROW);
+            Reference<css::beans::XPropertySet> props(group, UNO_QUERY_THROW);
+            if (!looksDefault(props)) {
+                found.push_back({group->getRangeAddresses(), props});
+            }
+        }
+        formatGroups_ = std::move(found);
+    }
+    return *formatGroups_;
 }
 
 }  // namespace lo

@@ -58,10 +58,17 @@ class LoWorksheet : public Worksheet {
     int indexAt(int offset, int count, bool rows);
     Extent usedExtent();
     bool looksDefault(const css::uno::Reference<css::beans::XPropertySet>& props);
+    struct FormatGroup {
+        css::uno::Sequence<css::table::CellRangeAddress> ranges;
+        css::uno::Reference<css::beans::XPropertySet> props;
+    };
+    const std::vector<FormatGroup>& formattedGroups();
 
     std::shared_ptr<OfficeProcess> office_;
     css::uno::Reference<css::sheet::XSpreadsheet> sheet_;
     css::uno::Reference<css::beans::XPropertySet> defaultStyle_;
+    std::vector<css::uno::Any> defaultValues_;  // the default style's format properties
+    std::optional<std::vector<FormatGroup>> formatGroups_;
 };
 
 }  // namespace lo
