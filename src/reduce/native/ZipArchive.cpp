@@ -35,8 +35,10 @@ ZipArchive::ZipArchive(const QString& path) : path_(path) {
     int code = 0;
     zip_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!zip_) {
-        throw PackageDamaged(
-            QStringLiteral("The workbook package is damaged: %1.").arg(zipErrorText(code)));
+        // libzip finds a name held twice while reading the directory.
+        const QString why = code == ZIP_ER_EXISTS ? QStringLiteral("it holds one part name twice")
+                                                  : zipErrorText(code);
+        throw PackageDamaged(QStringLiteral("The workbook package is damaged: %1.").arg(why));
     }
     const zip_int64_t n = zip_get_num_entries(zip_, 0);
     count_ = n < 0 ? 0 : static_cast<std::uint64_t>(n);

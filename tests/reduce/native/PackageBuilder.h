@@ -29,7 +29,9 @@ inline void writeZip(const QString& path, const QList<PackageEntry>& entries) {
         zip_source_t* s = zip_source_buffer(z, e.data.constData(), zip_uint64_t(e.data.size()), 0);
         const zip_int64_t i = zip_file_add(z, e.name.constData(), s, 0);
         if (i < 0) throw std::runtime_error(zip_strerror(z));
-        zip_set_file_compression(z, zip_uint64_t(i), e.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+        // Level 1, unlike libzip's default: an entry recompressed on the way would differ.
+        zip_set_file_compression(z, zip_uint64_t(i), e.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                 e.stored ? 0 : 1);
     }
     if (zip_close(z) < 0) throw std::runtime_error("cannot write test package");
 }
