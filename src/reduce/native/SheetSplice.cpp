@@ -92,7 +92,8 @@ std::optional<QByteArray> clippedSpans(const char* spans, int lastColumn) {
 SheetSplicer::SheetSplicer(const ZipArchive& archive, std::uint64_t index, std::uint64_t bound,
                            SheetCut cut, std::optional<int> keptMerges)
     : reader_(archive, index, bound),
-      parser_(*this, QString::fromUtf8(archive.rawName(index)), true),
+      partName_(QString::fromUtf8(archive.rawName(index))),
+      parser_(std::make_unique<XmlParser>(static_cast<XmlHandler&>(*this), partName_, true)),
       cut_(cut),
       measuring_(!keptMerges),
       keptMergesGiven_(keptMerges.value_or(0)) {
@@ -118,6 +119,10 @@ SheetSplicer::Measure SheetSplicer::measure(const ZipArchive& archive, std::uint
 }
 
 std::size_t SheetSplicer::read(char* data, std::size_t size) {
+    if (out_.size() - outPos_ < size && outPos_ > 0) {
+        out_.erase(0, outPos_);  // keep only what is still to be handed out
+        outPos_ = 0;
+    }
     while (out_.size() - outPos_ < size && pump()) {
     }
     const std::size_t n = std::min(size, out_.size() - outPos_);
@@ -133,14 +138,24 @@ std::size_t SheetSplicer::read(char* data, std::size_t size) {
 // Reads and parses one piece of input; false once everything has been written.
 bool SheetSplicer::pump() {
     if (done_) return false;
+    if (skipping_) return skipAhead();
     const std::size_t n = reader_.read(input_.data(), input_.size());
     held_.append(input_.data(), n);
-    parser_.feed(input_.data(), n, n == 0);
+    parser_->feed(input_.data(), n, n == 0);
+    if (parser_->aborted()) {
+        skipping_ = true;
+        return skipAhead();
+    }
     if (n == 0) {
         emitTo(heldStart_ + std::int64_t(held_.size()));
         done_ = true;
         return true;
     }
+    afterParse();
+    return true;
+}
+
+void SheetSplicer::afterParse() {
     if (!dropping_) {
         emitTo(whitespaceStart_ >= 0 ? whitespaceStart_ : lastEventEnd_);
     }
@@ -149,7 +164,77 @@ bool SheetSplicer::pump() {
         held_.erase(0, std::size_t(keepFrom - heldStart_));
         heldStart_ = keepFrom;
     }
-    return true;
+}
+
+// Every row after the first one below the cut goes too: rather than parse them, look for the
+// next markup that is not part of a row (the end of the sheet data, a comment, an instruction)
+// and go on parsing there, with a fresh parser that is told the worksheet and its sheet data
+// are open. Any "<" in the bytes starts markup, so looking at the "<"s is enough.
+bool SheetSplicer::skipAhead() {
+    const QByteArray end = "/" + sheetDataName_;
+    for (;;) {
+        const char* begin = held_.data();
+        const char* limit = begin + held_.size();
+        const char* p = begin + std::max<std::int64_t>(0, skipFrom_ - heldStart_);
+        const char* found = nullptr;
+        bool needMore = false;
+        while ((p = static_cast<const char*>(std::memchr(p, '<', std::size_t(limit - p))))) {
+            if (limit - p < end.size() + 2) {
+                needMore = true;
+                break;
+            }
+            if (p[1] == '!' || p[1] == '?' ||
+                (std::memcmp(p + 1, end.constData(), std::size_t(end.size())) == 0 &&
+                 (isSpace(p[1 + end.size()]) || p[1 + end.size()] == '>'))) {
+                found = p;
+                break;
+            }
+            ++p;
+        }
+        if (found) {
+            const char* from = begin + std::max<std::int64_t>(0, skipFrom_ - heldStart_);
+            while (found > from && isSpace(found[-1])) --found;  // whitespace before stays
+            const std::int64_t resume = heldStart_ + (found - begin);
+            held_.erase(0, std::size_t(resume - heldStart_));
+            heldStart_ = resume;
+            copied_ = resume;
+            dropping_ = false;
+            skipping_ = false;
+            parser_ = std::make_unique<XmlParser>(static_cast<XmlHandler&>(*this), partName_, true);
+            const QByteArray prefix = rootTag_ + sheetDataTag_;
+            base_ = resume - prefix.size();
+            synthetic_ = true;
+            parser_->feed(prefix.constData(), std::size_t(prefix.size()), false);
+            synthetic_ = false;
+            lastEventEnd_ = resume;
+            whitespaceStart_ = resume;
+            depth_ = 2;
+            const std::string rest = held_;
+            parser_->feed(rest.data(), rest.size(), false);
+            if (parser_->aborted()) {
+                skipping_ = true;
+                continue;
+            }
+            afterParse();
+            return true;
+        }
+        // Nothing yet: keep only a tail that may hold the start of what is looked for.
+        const std::int64_t keep = needMore ? std::int64_t(limit - p) : 0;
+        const std::int64_t drop = std::int64_t(held_.size()) - keep;
+        held_.erase(0, std::size_t(drop));
+        heldStart_ += drop;
+        skipFrom_ = heldStart_;
+        const std::size_t n = reader_.read(input_.data(), input_.size());
+        if (n == 0) {
+            throw PackageDamaged(
+                QStringLiteral("The part %1 ends inside its sheet data.").arg(partName_));
+        }
+        held_.append(input_.data(), n);
+    }
+}
+
+std::int64_t SheetSplicer::position() const {
+    return base_ + std::int64_t(XML_GetCurrentByteIndex(parser_->raw()));
 }
 
 void SheetSplicer::put(const char* data, std::size_t size) {
@@ -183,15 +268,32 @@ void SheetSplicer::beginDrop(std::int64_t at) {
 }
 
 void SheetSplicer::startElement(const char* name, const char** attributes) {
-    const std::int64_t at = XML_GetCurrentByteIndex(parser_.raw());
-    const int length = XML_GetCurrentByteCount(parser_.raw());
+    const std::int64_t at = position();
+    const int length = XML_GetCurrentByteCount(parser_->raw());
     const int depth = ++depth_;
     lastStartEnd_ = at + length;
+    if (synthetic_) {
+        return;  // the worksheet and sheet data reopened after a skip
+    }
+    if (depth == 1) {
+        rootTag_ = rawTag(at, length);
+    }
     if (!dropping_) {
         const char* local = mainLocal(name);
         if (local && depth == 2) {
             if (!std::strcmp(local, "sheetData")) {
                 inSheetData_ = true;
+                sheetDataTag_ = rawTag(at, length);
+                int n = 1;
+                while (n < sheetDataTag_.size() && !isSpace(sheetDataTag_[n]) &&
+                       sheetDataTag_[n] != '>' && sheetDataTag_[n] != '/') {
+                    ++n;
+                }
+                sheetDataName_ = sheetDataTag_.mid(1, n - 1);
+                if (sheetDataTag_.endsWith("/>")) {
+                    sheetDataTag_.chop(2);  // reopened, it must stay open
+                    sheetDataTag_ += '>';
+                }
             } else if (!std::strcmp(local, "dimension")) {
                 CellBlock b;
                 const char* ref = attribute(attributes, "ref");
@@ -240,6 +342,8 @@ void SheetSplicer::startRow(std::int64_t at, int length, const char** attributes
     column_ = 0;
     if (row > cut_.lastRow) {
         beginDrop(at);
+        skipFrom_ = at + 1;
+        parser_->abort();
         return;
     }
     if (const char* spans = attribute(attributes, "spans")) {
@@ -287,10 +391,12 @@ void SheetSplicer::startMergeCell(std::int64_t at, int length, const char** attr
 }
 
 void SheetSplicer::endElement(const char*) {
-    const int length = XML_GetCurrentByteCount(parser_.raw());
-    const std::int64_t end =
-        length > 0 ? XML_GetCurrentByteIndex(parser_.raw()) + length : lastStartEnd_;
+    const int length = XML_GetCurrentByteCount(parser_->raw());
+    const std::int64_t end = length > 0 ? position() + length : lastStartEnd_;
     const int depth = depth_--;
+    if (synthetic_) {
+        return;
+    }
     if (dropping_ && depth == dropDepth_) {
         dropping_ = false;
         copied_ = end;
@@ -308,7 +414,7 @@ void SheetSplicer::endElement(const char*) {
 }
 
 void SheetSplicer::characters(const char* text, int length) {
-    lastEventEnd_ = XML_GetCurrentByteIndex(parser_.raw()) + XML_GetCurrentByteCount(parser_.raw());
+    lastEventEnd_ = position() + XML_GetCurrentByteCount(parser_->raw());
     if (whitespaceStart_ < 0) return;
     for (int i = 0; i < length; ++i) {
         if (!isSpace(text[i])) {
@@ -322,7 +428,13 @@ void SheetSplicer::characters(const char* text, int length) {
 }
 
 void SheetSplicer::otherMarkup() {
-    lastEventEnd_ = XML_GetCurrentByteIndex(parser_.raw()) + XML_GetCurrentByteCount(parser_.raw());
+    lastEventEnd_ = position() + XML_GetCurrentByteCount(parser_->raw());
+    whitespaceStart_ = lastEventEnd_;
+}
+
+// Whitespace inside a CDATA section is its text: never cut there.
+void SheetSplicer::cdataStart() {
+    lastEventEnd_ = position() + XML_GetCurrentByteCount(parser_->raw());
     whitespaceStart_ = -1;
 }
 

@@ -54,8 +54,12 @@ class SheetSplicer : private XmlHandler {
     void endElement(const char* name) override;
     void characters(const char* text, int length) override;
     void otherMarkup() override;
+    void cdataStart() override;
 
     bool pump();
+    bool skipAhead();
+    void afterParse();
+    std::int64_t position() const;
     void put(const char* data, std::size_t size);
     void emitTo(std::int64_t position);
     void replaceTag(std::int64_t at, int length, const QByteArray& tag);
@@ -66,7 +70,17 @@ class SheetSplicer : private XmlHandler {
     void startMergeCell(std::int64_t at, int length, const char** attributes);
 
     EntryReader reader_;
-    XmlParser parser_;
+    QString partName_;
+    std::unique_ptr<XmlParser> parser_;
+    // Where the current parser's byte 0 lies in the part: a parser resumed after skipping the
+    // rows below the cut starts with a made-up prefix that reopens the worksheet and its data.
+    std::int64_t base_ = 0;
+    bool synthetic_ = false;
+    bool skipping_ = false;
+    std::int64_t skipFrom_ = 0;
+    QByteArray rootTag_;
+    QByteArray sheetDataTag_;
+    QByteArray sheetDataName_;
     SheetCut cut_;
     bool measuring_;
     int keptMergesGiven_;

@@ -82,12 +82,21 @@ void XmlParser::onCharacters(void* self, const XML_Char* text, int length) {
     }
 }
 
-void XmlParser::onComment(void* self, const XML_Char*) { onCdata(self); }
-void XmlParser::onInstruction(void* self, const XML_Char*, const XML_Char*) { onCdata(self); }
-void XmlParser::onCdata(void* self) {
+void XmlParser::onComment(void* self, const XML_Char*) {
     auto* p = static_cast<XmlParser*>(self);
     try {
         p->handler_.otherMarkup();
+    } catch (...) {
+        p->fail(std::current_exception());
+    }
+}
+void XmlParser::onInstruction(void* self, const XML_Char*, const XML_Char*) {
+    onComment(self, nullptr);
+}
+void XmlParser::onCdata(void* self) {
+    auto* p = static_cast<XmlParser*>(self);
+    try {
+        p->handler_.cdataStart();
     } catch (...) {
         p->fail(std::current_exception());
     }
@@ -109,7 +118,15 @@ void XmlParser::onXmlDecl(void* self, const XML_Char*, const XML_Char* encoding,
     }
 }
 
+void XmlParser::abort() {
+    aborted_ = true;
+    XML_StopParser(parser_, XML_FALSE);
+}
+
 void XmlParser::feed(const char* data, std::size_t size, bool last) {
+    if (aborted_) {
+        return;
+    }
     if (first_ && size >= 2) {
         // A byte-order mark of UTF-16: the bytes are not the ones splicing works on.
         const auto b0 = static_cast<unsigned char>(data[0]);
@@ -127,7 +144,7 @@ void XmlParser::feed(const char* data, std::size_t size, bool last) {
     if (error_) {
         std::rethrow_exception(error_);
     }
-    if (status != XML_STATUS_OK) {
+    if (status != XML_STATUS_OK && !aborted_) {
         throw PackageDamaged(
             QStringLiteral("The part %1 is not well-formed XML (line %2: %3).")
                 .arg(partName_)

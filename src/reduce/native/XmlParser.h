@@ -37,8 +37,10 @@ class XmlHandler {
     virtual void startElement(const char* name, const char** attributes) = 0;
     virtual void endElement(const char* name) = 0;
     virtual void characters(const char* /*text*/, int /*length*/) {}
-    // A comment, processing instruction or CDATA section start.
+    // A comment or processing instruction.
     virtual void otherMarkup() {}
+    // The start of a CDATA section.
+    virtual void cdataStart() { otherMarkup(); }
 };
 
 // A namespace-aware expat parser that refuses document type declarations (a workbook part
@@ -53,6 +55,10 @@ class XmlParser {
 
     void feed(const char* data, std::size_t size, bool last);
     XML_Parser raw() const { return parser_; }
+
+    // Stops parsing from a handler for good, without an error: feed() returns normally.
+    void abort();
+    bool aborted() const { return aborted_; }
 
   private:
     static void XMLCALL onStart(void* self, const XML_Char* name, const XML_Char** attributes);
@@ -71,6 +77,7 @@ class XmlParser {
     XML_Parser parser_;
     std::exception_ptr error_;
     bool first_ = true;
+    bool aborted_ = false;
 };
 
 // Parses one entry of the archive, inflating it piece by piece.

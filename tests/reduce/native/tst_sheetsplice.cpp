@@ -105,6 +105,14 @@ class TestSheetSplice : public QObject {
             << QByteArray(
                    "<sheetData><!-- kept --><row r=\"1\"><c r=\"A1\" t=\"inlineStr\">"
                    "<is><t>a &amp; b</t></is></c></row><?pi x?></sheetData>");
+        QTest::newRow("markup among the rows below stays, rows around it go")
+            << QByteArray(
+                   "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>\n<row r=\"2\">"
+                   "<c r=\"A2\" s=\"1\"/></row>\n<!-- c -->\n<row r=\"3\"/>\n</sheetData>")
+            << 1 << 1
+            << QByteArray(
+                   "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>\n<!-- c -->\n"
+                   "</sheetData>");
     }
     void cut() {
         QFETCH(QByteArray, body);
@@ -113,6 +121,29 @@ class TestSheetSplice : public QObject {
         QFETCH(QByteArray, expected);
         QTemporaryDir dir;
         QCOMPARE(cutSheet(dir.path(), body, lastRow, lastColumn), worksheetXml(expected));
+    }
+
+    // Names with a prefix, as some writers give them.
+    void prefixedNames() {
+        const QByteArray head =
+            "<?xml version=\"1.0\"?><x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/"
+            "spreadsheetml/2006/main\">";
+        const QByteArray kept = "<x:row r=\"1\"><x:c r=\"A1\"><x:v>1</x:v></x:c></x:row>";
+        const QByteArray source = head + "<x:dimension ref=\"A1:C9\"/><x:sheetData>" + kept +
+                                  "<x:row r=\"2\" s=\"1\"/><x:row r=\"9\"><x:c r=\"C9\" "
+                                  "s=\"1\"/></x:row></x:sheetData ></x:worksheet>";
+        PackageBuilder b;
+        b.sheets.append({QStringLiteral("S"), source, {}});
+        QTemporaryDir dir;
+        b.write(dir.filePath("in.xlsx"));
+        NativePackage package(dir.filePath("in.xlsx"));
+        QCOMPARE(package.worksheets()[0].facts.lastFilledRow, 1);
+        QCOMPARE(package.worksheets()[0].facts.lastUsedRow, 9);
+        package.worksheets()[0].cut = {1, 1};
+        package.save(dir.filePath("out.xlsx"));
+        const QByteArray expected = head + "<x:dimension ref=\"A1\"/><x:sheetData>" + kept +
+                                    "</x:sheetData ></x:worksheet>";
+        QCOMPARE(readZip(dir.filePath("out.xlsx"))[6].data, expected);
     }
 
     // A sheet far larger than any buffer: rows kept and dropped across many reads.
