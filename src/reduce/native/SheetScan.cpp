@@ -55,16 +55,6 @@ int SheetFacts::lastUsedColumnThrough(int row) const {
 
 namespace {
 
-const std::size_t kMainNsLength = std::strlen(kMainNs);
-
-// The local name of an element of the main namespace, or nullptr.
-inline const char* mainLocal(const char* name) {
-    if (std::strncmp(name, kMainNs, kMainNsLength) == 0 && name[kMainNsLength] == ' ') {
-        return name + kMainNsLength + 1;
-    }
-    return nullptr;
-}
-
 class SheetScanner : public XmlHandler {
   public:
     SheetScanner(QString partName, const std::vector<bool>& emptyStrings)

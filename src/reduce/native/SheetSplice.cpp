@@ -13,15 +13,6 @@ constexpr std::size_t kReadSize = 1 << 16;
 // Whitespace is held back only this far, in case the element after it is left out.
 constexpr std::int64_t kMaxHeldWhitespace = 1 << 20;
 
-const std::size_t kMainNsLength = std::strlen(kMainNs);
-
-inline const char* mainLocal(const char* name) {
-    if (std::strncmp(name, kMainNs, kMainNsLength) == 0 && name[kMainNsLength] == ' ') {
-        return name + kMainNsLength + 1;
-    }
-    return nullptr;
-}
-
 inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 QByteArray blockReference(const CellBlock& b) {

@@ -8,6 +8,14 @@
 
 namespace native {
 
+const char* mainLocal(const char* expanded) {
+    static const std::size_t length = std::strlen(kMainNs);
+    if (std::strncmp(expanded, kMainNs, length) == 0 && expanded[length] == ' ') {
+        return expanded + length + 1;
+    }
+    return nullptr;
+}
+
 const char* localName(const char* expanded) {
     const char* space = std::strrchr(expanded, ' ');
     return space ? space + 1 : expanded;

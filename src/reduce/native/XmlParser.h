@@ -23,6 +23,8 @@ inline constexpr const char* kDrawingNs =
     "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing";
 inline constexpr const char* kStrictPrefix = "http://purl.oclc.org/ooxml/";
 
+// The local name of an element of the main namespace, or nullptr for any other element.
+const char* mainLocal(const char* expanded);
 // Expanded names are "namespace local"; this splits off the local part.
 const char* localName(const char* expanded);
 // True when an expanded name is local in namespace ns.
