@@ -4,11 +4,13 @@
 // peak resident memory under 64 MB, also for a sheet that inflates to 1 GB.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -26,7 +28,7 @@ namespace {
 
 // A worksheet written row by row, so that a sheet of a gigabyte never sits in memory.
 struct SheetStream {
-    int dataRows;       // rows 1..dataRows hold dataColumns numbers
+    int dataRows;  // rows 1..dataRows hold dataColumns numbers
     int dataColumns;
     int formattedRows;  // every row up to here carries a style
     int styledCells;    // styled empty cells per formatted row
@@ -175,7 +177,10 @@ void reduceFile(SpreadsheetEngine& engine, const QString& source, const QString&
 
 void reduceWith(benchmark::State& state, bool native, const QString& source,
                 std::uint64_t xmlBytes) {
-    auto engine = native ? makeNativeEngine() : makeLibreOfficeEngine();
+    // The office may take minutes over a million rows: give each call that long.
+    LibreOfficeOptions office;
+    office.callBound = std::chrono::minutes(15);
+    auto engine = native ? makeNativeEngine() : makeLibreOfficeEngine(office);
     const QString target = fixtures().dir.filePath(QStringLiteral("out.xlsx"));
     for (auto _ : state) {
         reduceFile(*engine, source, target);
@@ -185,17 +190,22 @@ void reduceWith(benchmark::State& state, bool native, const QString& source,
     state.counters["bytes_after"] = double(QFileInfo(target).size());
 }
 
-// Peak resident memory of a native reduction, in a process of its own so that nothing else
-// of the benchmark counts.
+// Peak resident memory of the whole command-line program reducing one workbook natively,
+// measured by the kernel for that process alone.
 void peakMemory(benchmark::State& state, const QString& source, std::uint64_t xmlBytes) {
-    const QString target = fixtures().dir.filePath(QStringLiteral("out-rss.xlsx"));
+    const QByteArray program =
+        QFile::encodeName(QCoreApplication::applicationDirPath() + "/quillmarsh-reduce");
+    const QByteArray folder = QFile::encodeName(fixtures().dir.path());
+    const QByteArray input = QFile::encodeName(source);
     long peakKb = 0;
     for (auto _ : state) {
         const pid_t pid = fork();
         if (pid == 0) {
-            auto engine = makeNativeEngine();
-            reduceFile(*engine, source, target);
-            _exit(0);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            execl(program.constData(), program.constData(), "--engine", "native", "--output-folder",
+                  folder.constData(), input.constData(), nullptr);
+            _exit(127);
         }
         int status = 0;
         rusage usage{};
@@ -211,10 +221,18 @@ void peakMemory(benchmark::State& state, const QString& source, std::uint64_t xm
     state.counters["bytes_before"] = double(QFileInfo(source).size());
 }
 
-void nativeSmall(benchmark::State& s) { reduceWith(s, true, fixtures().small, fixtures().smallXml); }
-void officeSmall(benchmark::State& s) { reduceWith(s, false, fixtures().small, fixtures().smallXml); }
-void nativeLarge(benchmark::State& s) { reduceWith(s, true, fixtures().large, fixtures().largeXml); }
-void officeLarge(benchmark::State& s) { reduceWith(s, false, fixtures().large, fixtures().largeXml); }
+void nativeSmall(benchmark::State& s) {
+    reduceWith(s, true, fixtures().small, fixtures().smallXml);
+}
+void officeSmall(benchmark::State& s) {
+    reduceWith(s, false, fixtures().small, fixtures().smallXml);
+}
+void nativeLarge(benchmark::State& s) {
+    reduceWith(s, true, fixtures().large, fixtures().largeXml);
+}
+void officeLarge(benchmark::State& s) {
+    reduceWith(s, false, fixtures().large, fixtures().largeXml);
+}
 void nativePeakLarge(benchmark::State& s) { peakMemory(s, fixtures().large, fixtures().largeXml); }
 void nativePeakHuge(benchmark::State& s) { peakMemory(s, fixtures().huge, fixtures().hugeXml); }
 
