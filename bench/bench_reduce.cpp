@@ -166,7 +166,6 @@ BENCHMARK_CAPTURE(trimMillionRowSheet, protected, &Fixtures::millionRowProtected
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    fixtures();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -6,7 +6,8 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${ROOT}/build"
 
-need=(g++ cmake make qt6-base-dev libreoffice-dev libreoffice-dev-common fonts-liberation)
+need=(g++ cmake make pkg-config qt6-base-dev libreoffice-dev libreoffice-dev-common fonts-liberation
+    libzip-dev libexpat1-dev)
 if [[ "${QUILLMARSH_WITH_BENCH:-0}" == 1 ]]; then
     need+=(libbenchmark-dev)
 fi

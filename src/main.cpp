@@ -9,13 +9,16 @@
 #include <cstdlib>
 #include <memory>
 
+#include "reduce/EngineChoice.h"
 #include "reduce/WorkingCopy.h"
 #include "reduce/libreoffice/LibreOfficeEngine.h"
 #include "reduce/libreoffice/OfficeSignals.h"
+#include "reduce/native/NativeEngine.h"
 #include "results/Form2.h"
 #include "shell/Form1.h"
 #include "shell/HomePage.h"
 #include "shell/QtShellDialogs.h"
+#include "shell/SettingsStore.h"
 
 namespace {
 
@@ -66,7 +69,11 @@ int main(int argc, char* argv[]) {
     // What a run of ours that was killed left in the temporary folder goes now.
     removeWorkingCopiesOfDeadRuns(workingCopyFolder());
     QtShellDialogs dialogs;
-    auto engine = makeLibreOfficeEngine();
+    // The INI key "Engine" picks who reduces; an unknown value counts as the default.
+    const EngineChoice choice =
+        engineChoiceFromText(SettingsStore().read(Setting::Engine)).value_or(EngineChoice::Auto);
+    auto officeCheck = makeLibreOfficeEngine();
+    auto engine = makeChosenEngine(choice, makeLibreOfficeEngine(), makeNativeEngine());
     SystemRandomNumbers random;
     const QString programFolder = QCoreApplication::applicationDirPath();
 
@@ -81,8 +88,8 @@ int main(int argc, char* argv[]) {
         }
         return *resultsWindow;
     };
-    mainWindow =
-        std::make_unique<Form1>(Form1Services{dialogs, *engine, programFolder, random,
-                                              [] { return QCursor::pos(); }, endProgram, results});
+    mainWindow = std::make_unique<Form1>(Form1Services{dialogs, *engine, programFolder, random,
+                                                       [] { return QCursor::pos(); }, endProgram,
+                                                       results, officeCheck.get()});
     return StartProgram(*mainWindow);
 }

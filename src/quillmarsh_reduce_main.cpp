@@ -5,9 +5,11 @@
 #include <cstdio>
 
 #include "reduce/CommandLineReducer.h"
+#include "reduce/EngineChoice.h"
 #include "reduce/WorkingCopy.h"
 #include "reduce/libreoffice/LibreOfficeEngine.h"
 #include "reduce/libreoffice/OfficeSignals.h"
+#include "reduce/native/NativeEngine.h"
 #include "shell/FileNameBytes.h"
 
 int main(int argc, char* argv[]) {
@@ -24,7 +26,11 @@ int main(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i) {
         arguments << fileNameFromBytes(QByteArray(argv[i]));
     }
-    auto engine = makeLibreOfficeEngine();
-    const int status = runCommandLineReducer(arguments, *engine, out, err);
+    const int status = runCommandLineReducer(
+        arguments,
+        [](EngineChoice choice) {
+            return makeChosenEngine(choice, makeLibreOfficeEngine(), makeNativeEngine());
+        },
+        out, err);
     return status;
 }

@@ -194,12 +194,15 @@ QList<PlannedFile> planFiles(const QStringList& files, const QString& outputFold
 
 QString commandLineUsage() {
     return QStringLiteral(
-        "Usage: quillmarsh-reduce [--output-folder DIR] FILE...\n"
+        "Usage: quillmarsh-reduce [--output-folder DIR] [--engine native|office|auto] FILE...\n"
         "Cuts every sheet of each workbook down to the cells that hold something and saves the\n"
         "result as NAME-reduced.EXT in DIR (default: the current folder). The source files are\n"
         "never written, and no result replaces one of the files given or an earlier file's\n"
         "result: such a file is reported as an error and not reduced. Prints one line per file:\n"
         "  source<TAB>size before<TAB>size after<TAB>saved path (or error: description)\n"
+        "--engine chooses who reads and cuts the workbooks: native (in-process, for xlsx, xlsm,\n"
+        "xltx and xltm), office (LibreOffice, every format) or auto (the default: native for\n"
+        "those four formats where it can take the file, the office for the rest).\n"
         "Names are escaped as `ls -b` shows them: \\\\ for a backslash, \\t for TAB, \\n for\n"
         "newline, and \\ooo (octal) for each byte of other control characters and of names\n"
         "that are not valid UTF-8.\n"
@@ -207,9 +210,21 @@ QString commandLineUsage() {
         "Exit status: 0 all reduced, 1 some failed, 2 usage error, 128+N ended by signal N.\n");
 }
 
-int runCommandLineReducer(const QStringList& arguments, SpreadsheetEngine& engine, QTextStream& out,
-                          QTextStream& err) {
+int runCommandLineReducer(const QStringList& arguments, const EngineFactory& makeEngine,
+                          QTextStream& out, QTextStream& err) {
     QString outputFolder = QDir::currentPath();
+    EngineChoice choice = EngineChoice::Auto;
+    auto takeEngine = [&](const QString& text) {
+        const auto c = engineChoiceFromText(text);
+        if (!c) {
+            err << "quillmarsh-reduce: --engine takes native, office or auto, not \"" << text
+                << "\"\n"
+                << commandLineUsage();
+            return false;
+        }
+        choice = *c;
+        return true;
+    };
     QStringList files;
     bool optionsEnded = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -228,6 +243,20 @@ int runCommandLineReducer(const QStringList& arguments, SpreadsheetEngine& engin
         } else if (const QLatin1String prefix("--output-folder=");
                    !optionsEnded && a.startsWith(prefix)) {
             outputFolder = a.mid(prefix.size());
+        } else if (!optionsEnded && a == QLatin1String("--engine")) {
+            if (i + 1 >= arguments.size()) {
+                err << "quillmarsh-reduce: --engine needs native, office or auto\n"
+                    << commandLineUsage();
+                return 2;
+            }
+            if (!takeEngine(arguments[++i])) {
+                return 2;
+            }
+        } else if (const QLatin1String enginePrefix("--engine=");
+                   !optionsEnded && a.startsWith(enginePrefix)) {
+            if (!takeEngine(a.mid(enginePrefix.size()))) {
+                return 2;
+            }
         } else if (!optionsEnded && a.startsWith(u'-') && a.size() > 1) {
             err << "quillmarsh-reduce: unknown option " << escapedName(a) << "\n"
                 << commandLineUsage();
@@ -253,13 +282,14 @@ int runCommandLineReducer(const QStringList& arguments, SpreadsheetEngine& engin
             << " cannot be written: " << QString::fromLocal8Bit(std::strerror(errno)) << "\n";
         return 2;
     }
+    const std::unique_ptr<SpreadsheetEngine> engine = makeEngine(choice);
 
     ProtectedFiles sources;
     const QList<PlannedFile> planned = planFiles(files, outputFolder, sources);
     int reduced = 0;
     int failed = 0;
     for (const PlannedFile& file : planned) {
-        const FileResult r = reduceOne(file, engine, sources);
+        const FileResult r = reduceOne(file, *engine, sources);
         if (pendingTerminationSignal() != 0) {
             break;
         }

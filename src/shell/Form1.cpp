@@ -226,8 +226,10 @@ bool Form1::Form_Load() {
     run.step(130, [&] { listView1_->setColumnWidth(0, TwipsToPixels(kColumnWidth)); });
 
     bool officeAvailable = true;
-    run.step(132,
-             [&] { officeAvailable = CheckExcelInstalled(services_.engine, services_.dialogs); });
+    run.step(132, [&] {
+        officeAvailable = CheckExcelInstalled(
+            services_.checkEngine ? *services_.checkEngine : services_.engine, services_.dialogs);
+    });
     return officeAvailable;
 }
 

@@ -35,6 +35,9 @@ struct Form1Services {
     std::function<void()> endProgram;
     // The results window; its first use loads it without showing it.
     std::function<BatchResults&()> results = {};
+    // The engine whose application the start-up check creates; engine when not given. The
+    // check starts a real office even when engine would start one only for some workbooks.
+    SpreadsheetEngine* checkEngine = nullptr;
 };
 
 // The text of the "Help" box.

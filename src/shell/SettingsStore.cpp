@@ -24,6 +24,7 @@ constexpr KeyInfo kKeys[] = {
     {Setting::LastFolderDot, "LastFolderDot", ""},
     {Setting::OutputFolder, "Output Folder", nullptr},  // the desktop folder
     {Setting::Snapshot, "Snapshot", ""},
+    {Setting::Engine, "Engine", "auto"},
 };
 
 const KeyInfo& info(Setting key) {

@@ -9,6 +9,7 @@ enum class Setting {
     LastFolderDot,  // folder last chosen for the output folder
     OutputFolder,   // output folder of the results window
     Snapshot,       // scrambled list of the sample files recorded at the first start
+    Engine,         // who reduces the workbooks: "auto", "native" or "office"
 };
 
 // The per-user settings: text values in the INI file "Tallowick" of the user's configuration

@@ -15,6 +15,7 @@
 #include "WorkbookMaker.h"
 #include "folders/WithoutAccessOverride.h"
 #include "reduce/CommandLineReducer.h"
+#include "reduce/native/PackageBuilder.h"
 #include "support/FileDigest.h"
 
 class TestCommandLineReducer : public QObject {
@@ -33,6 +34,8 @@ class TestCommandLineReducer : public QObject {
     void resultNeverReplacesASource();
     void resultNeverReplacesAnotherResultOrFollowsALink();
     void namesOfAnyKind();
+    void engineChoice_data();
+    void engineChoice();
 
   private:
     // Runs the tool in the work folder with its own temporary folders.
@@ -67,6 +70,27 @@ void TestCommandLineReducer::initTestCase() {
     QVERIFY(junk.open(QIODevice::WriteOnly));
     junk.write("these are my notes, not a workbook\n");
     QDir(work_.path()).mkdir(QStringLiteral("out"));
+
+    // A workbook in the strict namespaces: the office reads it, the native engine leaves it.
+    PackageBuilder strict;
+    QByteArray rows;
+    for (int r = 1; r <= 3000; ++r) {
+        rows += "<row r=\"" + QByteArray::number(r) + "\" ht=\"30\" customHeight=\"1\">" +
+                (r <= 3 ? "<c r=\"A" + QByteArray::number(r) + "\"><v>" + QByteArray::number(r) +
+                              "</v></c>"
+                        : QByteArray()) +
+                "</row>";
+    }
+    strict.sheets.append(
+        {QStringLiteral("S"), worksheetXml("<sheetData>" + rows + "</sheetData>"), {}});
+    QList<PackageEntry> entries = strict.entries();
+    for (PackageEntry& e : entries) {
+        e.data.replace("http://schemas.openxmlformats.org/spreadsheetml/2006/main",
+                       "http://purl.oclc.org/ooxml/spreadsheetml/main");
+        e.data.replace("http://schemas.openxmlformats.org/officeDocument/2006/relationships",
+                       "http://purl.oclc.org/ooxml/officeDocument/relationships");
+    }
+    writeZip(work_.filePath(QStringLiteral("strict.xlsx")), entries);
 }
 
 SheetSpec TestCommandLineReducer::bloatedSheet(const QString& firstValue) const {
@@ -129,6 +153,12 @@ void TestCommandLineReducer::usageErrors_data() {
         << QStringList{"--output-folder", "nowhere", "old.xls"} << 2
         << QStringLiteral("does not exist");
     QTest::newRow("help") << QStringList{"--help"} << 0 << QString();
+    QTest::newRow("unknown engine")
+        << QStringList{"--engine", "excel", "old.xls"} << 2
+        << QStringLiteral("--engine takes native, office or auto, not \"excel\"");
+    QTest::newRow("engine missing its value")
+        << QStringList{"old.xls", "--engine"} << 2
+        << QStringLiteral("--engine needs native, office or auto");
 }
 
 void TestCommandLineReducer::usageErrors() {
@@ -244,7 +274,11 @@ void TestCommandLineReducer::whatAKilledRunLeftGoesAtTheNextStart() {
 void TestCommandLineReducer::unwritableOutputFolderIsRefusedFirst() {
     QTemporaryDir folder;
     QVERIFY(QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    FakeEngine engine;
+    int enginesMade = 0;
+    auto makeEngine = [&](EngineChoice) {
+        ++enginesMade;
+        return std::make_unique<FakeEngine>();
+    };
     QString out;
     QString err;
     QTextStream outStream(&out);
@@ -253,8 +287,8 @@ void TestCommandLineReducer::unwritableOutputFolderIsRefusedFirst() {
     {
         WithoutAccessOverride asAnyUser;
         status = runCommandLineReducer(
-            {QStringLiteral("--output-folder"), folder.path(), work_.filePath("old.xls")}, engine,
-            outStream, errStream);
+            {QStringLiteral("--output-folder"), folder.path(), work_.filePath("old.xls")},
+            makeEngine, outStream, errStream);
     }
     QFile::setPermissions(folder.path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -264,7 +298,44 @@ void TestCommandLineReducer::unwritableOutputFolderIsRefusedFirst() {
                                  "Permission denied\n")
                       .arg(folder.path()));
     QCOMPARE(out, QString());
-    QCOMPARE(engine.calls, QStringList());  // nothing was reduced
+    QCOMPARE(enginesMade, 0);  // nothing was reduced
+}
+
+void TestCommandLineReducer::engineChoice_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("result");  // the saved name, or the start of the error
+    QTest::newRow("native") << QStringList{"--engine", "native", "Quarterly Report ä.xlsx"}
+                            << QStringLiteral("Quarterly Report ä-reduced.xlsx");
+    QTest::newRow("office") << QStringList{"--engine=office", "Quarterly Report ä.xlsx"}
+                            << QStringLiteral("Quarterly Report ä-reduced.xlsx");
+    QTest::newRow("auto hands strict namespaces to the office")
+        << QStringList{"strict.xlsx"} << QStringLiteral("strict-reduced.xlsx");
+    QTest::newRow("native leaves strict namespaces")
+        << QStringList{"--engine", "native", "strict.xlsx"}
+        << QStringLiteral("error: The package uses the strict Open XML namespaces.");
+    QTest::newRow("native reads no binary workbook")
+        << QStringList{"--engine", "native", "old.xls"}
+        << QStringLiteral("error: %1 is not a zip package.").arg(work_.filePath("old.xls"));
+}
+
+void TestCommandLineReducer::engineChoice() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, result);
+    QDir(work_.filePath(QStringLiteral("out"))).removeRecursively();
+    QDir(work_.path()).mkdir(QStringLiteral("out"));
+    QProcess* p = start(QStringList{"--output-folder", "out"} + arguments);
+    QVERIFY(p->waitForFinished(120000));
+    const QStringList fields =
+        QString::fromUtf8(p->readAllStandardOutput()).split(u'\n').first().split(u'\t');
+    QCOMPARE(fields.size(), 4);
+    if (result.startsWith(QStringLiteral("error: "))) {
+        QCOMPARE(p->exitCode(), 1);
+        QCOMPARE(fields[3], result);
+    } else {
+        QCOMPARE(p->exitCode(), 0);
+        QCOMPARE(fields[3], work_.filePath(QStringLiteral("out/") + result));
+        QVERIFY(QFile::exists(fields[3]));
+    }
 }
 
 // An Excel 4.0 worksheet (a plain record stream): 42 in A1, =A1*2 is not written in this

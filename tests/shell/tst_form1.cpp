@@ -288,6 +288,21 @@ class TestForm1 : public QObject {
         QVERIFY(!form.isVisible());
     }
 
+    // The run's engine may start an office only for some workbooks; the start-up check still
+    // starts one of the engine made for it.
+    void startUpCheckUsesItsOwnEngine() {
+        Harness h;
+        FakeEngine office;
+        office.createFails = true;
+        Form1Services services = h.services();
+        services.checkEngine = &office;
+        h.form = std::make_unique<Form1>(services);
+        QVERIFY(!h.form->Form_Load());
+        QCOMPARE(h.dialogs.boxTexts(), QStringList{excelNotInstalledText()});
+        QCOMPARE(office.calls, QStringList{"create"});
+        QVERIFY(h.engine.calls.isEmpty());
+    }
+
     void startProgramEndsWithoutWindowWhenOfficeIsMissing() {
         Harness h;
         h.engine.createFails = true;

@@ -61,6 +61,8 @@ class TestSettingsStore : public QObject {
             << root_.filePath(QStringLiteral("home")) + QStringLiteral("/Desktop/");
         QTest::newRow("Snapshot") << Setting::Snapshot << "Snapshot"
                                   << "";
+        QTest::newRow("Engine") << Setting::Engine << "Engine"
+                                << "auto";
     }
 
     void keys() {

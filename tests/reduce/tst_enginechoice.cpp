@@ -1,0 +1,143 @@
+// The engine chosen per workbook: the native engine for the Office Open XML workbooks it
+// takes, the office for the rest; an office started only for a workbook that goes to it.
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "FakeAutomation.h"
+#include "reduce/EngineChoice.h"
+#include "reduce/native/NativeEngine.h"
+#include "reduce/native/PackageBuilder.h"
+#include "reduce/native/PackageErrors.h"
+
+Q_DECLARE_METATYPE(EngineChoice)
+
+namespace {
+
+// Lends the test's fake office to the chosen engine, which owns its engines.
+class LentEngine : public SpreadsheetEngine {
+  public:
+    explicit LentEngine(SpreadsheetEngine& engine) : engine_(engine) {}
+    QString applicationName() const override { return engine_.applicationName(); }
+    std::unique_ptr<SpreadsheetApplication> createApplication() override {
+        return engine_.createApplication();
+    }
+    std::unique_ptr<SpreadsheetApplication> attachToRunning() override {
+        return engine_.attachToRunning();
+    }
+
+  private:
+    SpreadsheetEngine& engine_;
+};
+
+}  // namespace
+
+class TestEngineChoice : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() {
+        PackageBuilder b;
+        b.sheets.append({QStringLiteral("S"),
+                         worksheetXml("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                                      "</sheetData>"),
+                         {}});
+        b.write(dir_.filePath("plain.xlsx"));
+        b.write(dir_.filePath("LOUD.XLSM"));
+        b.write(dir_.filePath("zip-named.ods"));
+        QList<PackageEntry> strict = b.entries();
+        for (PackageEntry& e : strict) {
+            e.data.replace("http://schemas.openxmlformats.org/spreadsheetml/2006/main",
+                           "http://purl.oclc.org/ooxml/spreadsheetml/main");
+        }
+        writeZip(dir_.filePath("strict.xlsx"), strict);
+        QFile compound(dir_.filePath("encrypted.xlsx"));
+        QVERIFY(compound.open(QIODevice::WriteOnly));
+        compound.write(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0'));
+        compound.close();
+        QFile half(dir_.filePath("damaged.xlsx"));
+        QFile whole(dir_.filePath("plain.xlsx"));
+        QVERIFY(whole.open(QIODevice::ReadOnly) && half.open(QIODevice::WriteOnly));
+        half.write(whole.readAll().left(200));
+    }
+
+    void picksPerWorkbook_data() {
+        QTest::addColumn<EngineChoice>("choice");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("outcome");  // "native", "office" or "error: <text>"
+        QTest::newRow("auto: xlsx to native") << EngineChoice::Auto << "plain.xlsx"
+                                              << "native";
+        QTest::newRow("auto: upper-case xlsm to native") << EngineChoice::Auto << "LOUD.XLSM"
+                                                         << "native";
+        QTest::newRow("auto: strict to the office") << EngineChoice::Auto << "strict.xlsx"
+                                                    << "office";
+        QTest::newRow("auto: encrypted to the office") << EngineChoice::Auto << "encrypted.xlsx"
+                                                       << "office";
+        QTest::newRow("auto: other formats to the office") << EngineChoice::Auto << "zip-named.ods"
+                                                           << "office";
+        QTest::newRow("auto: damaged package is an error")
+            << EngineChoice::Auto << "damaged.xlsx"
+            << "error: The workbook package is damaged";
+        QTest::newRow("office: xlsx too") << EngineChoice::Office << "plain.xlsx"
+                                          << "office";
+        QTest::newRow("native: strict refused") << EngineChoice::Native << "strict.xlsx"
+                                                << "error: strict Open XML namespaces";
+        QTest::newRow("native: any name it can read") << EngineChoice::Native << "zip-named.ods"
+                                                      << "native";
+    }
+    void picksPerWorkbook() {
+        QFETCH(EngineChoice, choice);
+        QFETCH(QString, file);
+        QFETCH(QString, outcome);
+        FakeEngine office;
+        auto engine =
+            makeChosenEngine(choice, std::make_unique<LentEngine>(office), makeNativeEngine());
+        auto application = engine->createApplication();
+        QVERIFY(office.calls.isEmpty());  // nothing started before a workbook is opened
+        const QString path = dir_.filePath(file);
+        try {
+            application->openWorkbook(path, false);
+        } catch (const AutomationError& e) {
+            QCOMPARE(QStringLiteral("error"), outcome.left(5));
+            QVERIFY2(e.description().contains(outcome.mid(7)), qPrintable(e.description()));
+            QVERIFY(office.calls.isEmpty());
+            return;
+        }
+        if (outcome == QLatin1String("native")) {
+            QVERIFY(office.calls.isEmpty());
+            QCOMPARE(application->name(), QLatin1String(kNativeEngineName));
+            QCOMPARE(application->workbook(1).worksheetCount(), 1);
+        } else {
+            QCOMPARE(office.calls,
+                     (QStringList{"create", QStringLiteral("open %1 editable=0").arg(path)}));
+            QCOMPARE(application->name(), QStringLiteral("LibreOffice"));
+        }
+        application->wait();
+        application->quit();
+    }
+
+    // The running-office warning stays the office's, whichever engine reduces.
+    void runningApplicationIsTheOffices() {
+        FakeEngine office;
+        office.userRunning = true;
+        auto engine = makeChosenEngine(EngineChoice::Native, std::make_unique<LentEngine>(office),
+                                       makeNativeEngine());
+        QCOMPARE(engine->applicationName(), QStringLiteral("LibreOffice"));
+        QCOMPARE(engine->attachToRunning()->name(), QStringLiteral("LibreOffice"));
+        QCOMPARE(office.calls, QStringList{"attach"});
+    }
+
+    void choiceTexts() {
+        QCOMPARE(engineChoiceFromText(QStringLiteral("auto")), EngineChoice::Auto);
+        QCOMPARE(engineChoiceFromText(QStringLiteral(" Native ")), EngineChoice::Native);
+        QCOMPARE(engineChoiceFromText(QStringLiteral("OFFICE")), EngineChoice::Office);
+        QCOMPARE(engineChoiceFromText(QStringLiteral("excel")), std::nullopt);
+        QCOMPARE(engineChoiceFromText(QString()), std::nullopt);
+    }
+
+  private:
+    QTemporaryDir dir_;
+};
+
+QTEST_GUILESS_MAIN(TestEngineChoice)
+#include "tst_enginechoice.moc"
