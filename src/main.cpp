@@ -59,6 +59,7 @@ int main(int argc, char* argv[]) {
         onSignal = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, &app);
         QObject::connect(onSignal, &QSocketNotifier::activated, [] {
             endAllOfficeProcesses();
+            forgetWorkingCopies(workingCopyFolder());
             std::fflush(nullptr);
             std::_Exit(128 + gSignal);
         });
