@@ -8,6 +8,8 @@ BUILD_DIR="${ROOT}/build"
 
 need=(g++ cmake make pkg-config qt6-base-dev libreoffice-dev libreoffice-dev-common fonts-liberation
     libzip-dev libexpat1-dev)
+# What the install and package tests use: validators, manual pages, Debian package tools.
+need+=(desktop-file-utils appstream man-db dpkg-dev file)
 if [[ "${QUILLMARSH_WITH_BENCH:-0}" == 1 ]]; then
     need+=(libbenchmark-dev)
 fi

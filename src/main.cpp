@@ -2,13 +2,17 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QCursor>
+#include <QDir>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
+#include "filelist/StartFiles.h"
 #include "reduce/EngineChoice.h"
 #include "reduce/WorkingCopy.h"
 #include "reduce/libreoffice/LibreOfficeEngine.h"
@@ -17,7 +21,9 @@
 #include "results/Form2.h"
 #include "shell/Form1.h"
 #include "shell/HomePage.h"
+#include "shell/ProductSettings.h"
 #include "shell/QtShellDialogs.h"
+#include "shell/ResourceFolder.h"
 #include "shell/SettingsStore.h"
 
 namespace {
@@ -47,13 +53,56 @@ extern "C" void endOnSignal(int sig) {
     [[maybe_unused]] const auto written = ::write(gSignalPipe[1], &byte, 1);
 }
 
+// --help and --version need no display: they are answered before any window system is opened.
+bool asksOnlyForText(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--") {
+            return false;
+        }
+        if (argument == "-h" || argument == "--help" || argument == "--help-all" ||
+            argument == "-?" || argument == "-v" || argument == "--version") {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The workbooks named on the command line (by a file manager's "Open With", for instance);
+// --help and --version answer and end the program here.
+QStringList parseStartFiles(const QCoreApplication& app) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Shrinks spreadsheet workbooks: queue them, press Start Reducing, save the reduced "
+        "copies.\nThe files given are queued as if added with \"Add Excel File(s)\"."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("files"),
+                                 QStringLiteral("Workbooks to queue: paths or file:// URIs."),
+                                 QStringLiteral("[FILE...]"));
+    parser.process(app);
+    const StartFiles files = startFilesFrom(parser.positionalArguments(), QDir::currentPath());
+    for (const QString& refused : files.refused) {
+        std::fprintf(stderr, "quillmarsh: not a local file, left out: %s\n",
+                     refused.toLocal8Bit().constData());
+    }
+    return files.paths;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     // The office connection writes to a socket that an ended office may have closed: the write
     // fails and is reported like any failed call, instead of ending the program.
     std::signal(SIGPIPE, SIG_IGN);
+    QCoreApplication::setApplicationVersion(QLatin1String(kProductVersion));
+    if (asksOnlyForText(argc, argv)) {
+        QCoreApplication textOnly(argc, argv);
+        parseStartFiles(textOnly);
+        return 0;
+    }
     QApplication app(argc, argv);
+    const QStringList startFiles = parseStartFiles(app);
     QSocketNotifier* onSignal = nullptr;
     if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
         onSignal = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, &app);
@@ -76,7 +125,7 @@ int main(int argc, char* argv[]) {
     auto officeCheck = makeLibreOfficeEngine();
     auto engine = makeChosenEngine(choice, makeLibreOfficeEngine(), makeNativeEngine());
     SystemRandomNumbers random;
-    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QString programFolder = resourceFolder(QCoreApplication::applicationDirPath());
 
     std::unique_ptr<Form1> mainWindow;
     std::unique_ptr<Form2> resultsWindow;
@@ -92,5 +141,5 @@ int main(int argc, char* argv[]) {
     mainWindow = std::make_unique<Form1>(Form1Services{dialogs, *engine, programFolder, random,
                                                        [] { return QCursor::pos(); }, endProgram,
                                                        results, officeCheck.get()});
-    return StartProgram(*mainWindow);
+    return StartProgram(*mainWindow, startFiles);
 }

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QStringList>
 #include <QTextStream>
@@ -26,11 +28,13 @@ int main(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i) {
         arguments << fileNameFromBytes(QByteArray(argv[i]));
     }
+    // The progress line is for a person watching, never for a file or a pipe.
+    const bool progress = isatty(STDERR_FILENO) == 1;
     const int status = runCommandLineReducer(
         arguments,
         [](EngineChoice choice) {
             return makeChosenEngine(choice, makeLibreOfficeEngine(), makeNativeEngine());
         },
-        out, err);
+        out, err, progress);
     return status;
 }

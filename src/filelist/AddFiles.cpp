@@ -45,6 +45,31 @@ void runStep(StepRunner* run, int number, const std::function<void()>& body) {
     }
 }
 
+// The rows for the dialog's answer (steps 110 to 132 of "Add Excel File(s)"): one file as it
+// stands, several as their folder, "/" and name, tidied.
+void appendChosenFiles(FileList& list, const QString& chosen, StepRunner& run) {
+    if (run.test(110, [&] { return chosen.isEmpty(); })) {
+        return;
+    }
+
+    QStringList parts;
+    run.step(112, [&] { parts = chosen.split(kNul); });
+    if (run.test(114, [&] { return parts.size() == 1; })) {
+        run.step(116, [&] { list.append(parts.at(0)); });
+        return;
+    }
+
+    QString folder;
+    run.step(120, [&] { folder = parts.at(0); });
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        QString path;
+        run.step(128, [&] { path = folder + kSeparator + parts.at(i); });
+        // The root comes back as "/", which joining doubles.
+        run.step(130, [&] { path = NormalizeBackslashes(path); });
+        run.step(132, [&] { list.append(path); });
+    }
+}
+
 }  // namespace
 
 QString addFilesTitle() {
@@ -108,26 +133,14 @@ void AddExcelFiles(FileList& list, ShellDialogs& dialogs, QWidget* owner) {
         });
         return;
     }
-    if (run.test(110, [&] { return chosen.isEmpty(); })) {
-        return;
-    }
+    appendChosenFiles(list, chosen, run);
+}
 
-    QStringList parts;
-    run.step(112, [&] { parts = chosen.split(kNul); });
-    if (run.test(114, [&] { return parts.size() == 1; })) {
-        run.step(116, [&] { list.append(parts.at(0)); });
-        return;
-    }
-
-    QString folder;
-    run.step(120, [&] { folder = parts.at(0); });
-    for (qsizetype i = 1; i < parts.size(); ++i) {
-        QString path;
-        run.step(128, [&] { path = folder + kSeparator + parts.at(i); });
-        // The root comes back as "/", which joining doubles.
-        run.step(130, [&] { path = NormalizeBackslashes(path); });
-        run.step(132, [&] { list.append(path); });
-    }
+void AddChosenFiles(FileList& list, ShellDialogs& dialogs, const QStringList& paths) {
+    StepRunner run(dialogs, errortag::kForm1AddFiles);
+    QString chosen;
+    run.step(108, [&] { chosen = SelectionText(paths); });
+    appendChosenFiles(list, chosen, run);
 }
 
 void AddAllFilesInFolder(FileList& list, ShellDialogs& dialogs, SettingsStore& settings,

@@ -38,6 +38,11 @@ QString SelectionText(const QStringList& paths);
 // handler's location tag, and the handler goes on.
 void AddExcelFiles(FileList& list, ShellDialogs& dialogs, QWidget* owner);
 
+// Appends rows for files chosen elsewhere (absolute paths; the files the program is started
+// with) exactly as "Add Excel File(s)" appends the same choice from its dialog, with the same
+// step numbers and error report. The dialog's size limit does not apply.
+void AddChosenFiles(FileList& list, ShellDialogs& dialogs, const QStringList& paths);
+
 // "Add All Excel File(s) In Folder": asks for an extension (proposing the stored one) and
 // stores a non-empty answer at once, lets the user pick a folder (starting at the last one)
 // and stores it, then adds the files of the whole tree whose names match "*." and the answer as

@@ -11,12 +11,11 @@
 // Makes the engine that --engine chose.
 using EngineFactory = std::function<std::unique_ptr<SpreadsheetEngine>(EngineChoice)>;
 
-// quillmarsh-reduce [--output-folder DIR] [--engine native|office|auto] FILE...
-// Reduces each file in its own office instance and saves NAME-reduced.EXT into DIR (default:
-// the current folder). Prints one tab-separated line per file as soon as it is done, then
-// "N reduced, M failed". Returns 0 when every file was reduced, 1 when any failed, 2 for a
-// usage error.
+// quillmarsh-reduce [OPTION...] FILE|FOLDER... (see commandLineUsage() for the options)
+// Reduces each file in its own office instance and saves NAME-reduced.EXT into the output
+// folder (default: the current folder). Prints one line per file, in the order given, as soon
+// as it and the files before it are done, then a summary line. With progress, standard error
+// shows which file is at work. Returns 0 when every file was reduced, 1 when any failed, 2 for
+// a usage error, 128 + N when signal N ended the run.
 int runCommandLineReducer(const QStringList& arguments, const EngineFactory& makeEngine,
-                          QTextStream& out, QTextStream& err);
-
-QString commandLineUsage();
+                          QTextStream& out, QTextStream& err, bool progress = false);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "shell/DescribedError.h"
+#include "shell/ProductSettings.h"
 #include "shell/ShellDialogs.h"
 
 namespace {
@@ -18,7 +19,7 @@ QString errorReportText(const QString& description, const QString& locationTag, 
     return description + QLatin1String("\r\n") + locationTag + QLatin1String("at line ") +
            QString::number(step) +
            QLatin1String("\r\rPlease email screenshot of this message to ") +
-           QLatin1String(kSupportAddress);
+           QString::fromUtf8(kSupportAddress);
 }
 
 void showErrorReport(ShellDialogs& dialogs, const QString& description, const QString& locationTag,

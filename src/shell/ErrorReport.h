@@ -5,9 +5,6 @@
 
 class ShellDialogs;
 
-// The address every error report asks the user to write to.
-inline constexpr const char* kSupportAddress = "support@quillmarsh.example";
-
 // The error report's text: the description, CR LF, the location tag, "at line ", the step
 // number, CR CR, and the request to e-mail a screenshot.
 QString errorReportText(const QString& description, const QString& locationTag, int step);

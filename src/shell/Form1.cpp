@@ -214,7 +214,10 @@ bool Form1::Form_Load() {
         run.step(108, [&] { pointer_.setCustomCursor(LoadCursorFile(handCursor)); });
     }
 
-    run.step(110, [&] { OpenHomePageOccasionally(services_.dialogs, services_.random); });
+    run.step(110, [&] {
+        OpenHomePageOccasionally(services_.dialogs, services_.random,
+                                 homePageUrl(services_.programFolder));
+    });
     if (run.test(110, [&] { return settings_.read(Setting::Snapshot).isEmpty(); })) {
         run.step(110, [&] { RecordSampleFiles(services_.programFolder, settings_); });
     }
@@ -407,9 +410,12 @@ bool Form1::listViewportEvent(QEvent* event) {
     }
 }
 
-int StartProgram(Form1& form) {
+int StartProgram(Form1& form, const QStringList& startFiles) {
     if (!form.Form_Load()) {
         return 1;
+    }
+    if (!startFiles.isEmpty()) {
+        AddChosenFiles(form.fileList(), form.dialogs(), startFiles);
     }
     form.show();
     return QApplication::exec();

@@ -26,7 +26,7 @@ class SpreadsheetEngine;
 struct Form1Services {
     ShellDialogs& dialogs;
     SpreadsheetEngine& engine;
-    // The folder the program's resources lie in (cursor files, skin, samples).
+    // The folder the program's resources lie in (cursor files, skin, samples, user guide).
     QString programFolder;
     RandomNumbers& random;
     // The pointer's screen position, for the scrolling while rows are dragged.
@@ -157,6 +157,7 @@ class Form1 : public QWidget, public ReduceProgress, public BatchMainWindow {
     bool centred_ = false;
 };
 
-// Loads the main window and, unless loading ended the program, shows it and runs the event loop
-// until the program ends. Returns the program's exit status: 1 when no office could be started.
-int StartProgram(Form1& form);
+// Loads the main window and, unless loading ended the program, queues startFiles (absolute
+// paths) as "Add Excel File(s)" would, shows the window and runs the event loop until the
+// program ends. Returns the program's exit status: 1 when no office could be started.
+int StartProgram(Form1& form, const QStringList& startFiles = {});

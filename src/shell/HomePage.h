@@ -1,9 +1,8 @@
 #pragma once
 
-class ShellDialogs;
+#include <QUrl>
 
-// The maker's home page, opened in the browser at about one start in a hundred.
-inline constexpr const char* kHomePageAddress = "https://quillmarsh.example/";
+class ShellDialogs;
 
 // The number drawn at start-up that decides whether the home page opens.
 inline constexpr int kHomePageNumber = 7;
@@ -23,6 +22,10 @@ class SystemRandomNumbers : public RandomNumbers {
     int oneToHundred() override;
 };
 
-// Draws a number from 1 to 100 and, when it is 7, asks the desktop to open the home page. Never
-// waits for the browser.
-void OpenHomePageOccasionally(ShellDialogs& dialogs, RandomNumbers& random);
+// The home page: the address the build was given, or else the user guide in the resource
+// folder. Empty when there is neither, so that a missing guide is never opened.
+QUrl homePageUrl(const QString& resourceFolder);
+
+// Draws a number from 1 to 100 and, when it is 7, asks the desktop to open the home page (when
+// there is one). Never waits for the browser.
+void OpenHomePageOccasionally(ShellDialogs& dialogs, RandomNumbers& random, const QUrl& homePage);

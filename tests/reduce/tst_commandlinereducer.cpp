@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -36,6 +38,7 @@ class TestCommandLineReducer : public QObject {
     void namesOfAnyKind();
     void engineChoice_data();
     void engineChoice();
+    void workersGetTheSameChecksAndNames();
 
   private:
     // Runs the tool in the work folder with its own temporary folders.
@@ -316,6 +319,9 @@ void TestCommandLineReducer::engineChoice_data() {
     QTest::newRow("native reads no binary workbook")
         << QStringList{"--engine", "native", "old.xls"}
         << QStringLiteral("error: %1 is not a zip package.").arg(work_.filePath("old.xls"));
+    QTest::newRow("workers are given the engine")
+        << QStringList{"--jobs", "2", "--engine", "native", "old.xls", "budget.ods"}
+        << QStringLiteral("error: %1 is not a zip package.").arg(work_.filePath("old.xls"));
 }
 
 void TestCommandLineReducer::engineChoice() {
@@ -489,6 +495,65 @@ void TestCommandLineReducer::namesOfAnyKind() {
         ::unlink((base + names[i]).constData());
     }
     QCOMPARE(lines[3], QStringLiteral("3 reduced, 0 failed"));
+    QCOMPARE(QDir(temp_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+}
+
+void TestCommandLineReducer::workersGetTheSameChecksAndNames() {
+    // Two workbooks whose results share a name, and names that need escaping, each file in a
+    // worker of its own: the clash is found before any worker starts, the workers reach files
+    // by their own bytes, and every JSON line stays JSON.
+    QTemporaryDir folder(work_.filePath(QStringLiteral("workersXXXXXX")));
+    QDir root(folder.path());
+    QVERIFY(root.mkpath(QStringLiteral("a")) && root.mkpath(QStringLiteral("b")));
+    const QString made = folder.filePath(QStringLiteral("a/Book.xlsx"));
+    maker_->make(made, {bloatedSheet(QStringLiteral("North"))});
+    maker_->make(folder.filePath(QStringLiteral("b/Book.xlsx")),
+                 {bloatedSheet(QStringLiteral("South"))});
+    const QByteArray base = QFile::encodeName(folder.path()) + '/';
+    const QList<QByteArray> odd = {"caf\xe9.xlsx", "tab\there.xlsx"};
+    for (const QByteArray& name : odd) {
+        QCOMPARE(::link(QFile::encodeName(made).constData(), (base + name).constData()), 0);
+    }
+    QProcess* p =
+        startWithBytes({"--jobs", "2", "--json", "--output-folder", base.chopped(1),
+                        base + "a/Book.xlsx", base + "b/Book.xlsx", base + odd[0], base + odd[1]});
+    QVERIFY(p->waitForFinished(300000));
+    QCOMPARE(p->exitCode(), 1);
+    QList<QJsonObject> objects;
+    for (const QByteArray& line : p->readAllStandardOutput().split('\n')) {
+        if (line.isEmpty()) continue;
+        QJsonParseError error;
+        objects << QJsonDocument::fromJson(line, &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, line.constData());
+    }
+    QCOMPARE(objects.size(), 5);
+    const QString f = folder.path() + u'/';
+    const QString result = f + QStringLiteral("Book-reduced.xlsx");
+    QCOMPARE(objects[0][QStringLiteral("output")].toString(), result);
+    QCOMPARE(objects[1][QStringLiteral("error")].toString(),
+             QStringLiteral("%1 would replace the reduced copy of %2")
+                 .arg(result, f + QStringLiteral("a/Book.xlsx")));
+    QVERIFY(objects[1][QStringLiteral("output")].isNull());
+    const QStringList shown = {f + QStringLiteral("caf\\351"), f + QStringLiteral("tab\\there")};
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject& object = objects[2 + i];
+        QCOMPARE(object[QStringLiteral("source")].toString(), shown[i] + QStringLiteral(".xlsx"));
+        QCOMPARE(object[QStringLiteral("output")].toString(),
+                 shown[i] + QStringLiteral("-reduced.xlsx"));
+        QByteArray savedName = base + odd[i];
+        savedName.insert(savedName.size() - 5, "-reduced");
+        struct stat saved {};
+        QCOMPARE(::stat(savedName.constData(), &saved), 0);
+        QVERIFY(saved.st_size > 0 && saved.st_size < QFileInfo(made).size());
+        // Qt cannot remove names that are not UTF-8.
+        ::unlink(savedName.constData());
+        ::unlink((base + odd[i]).constData());
+    }
+    QCOMPARE(objects[4][QStringLiteral("reduced")].toInt(), 3);
+    QCOMPARE(objects[4][QStringLiteral("failed")].toInt(), 1);
+    // The first Book's result, not the second's.
+    QCOMPARE(maker_->read(result, 3).cells[0][1][0], QStringLiteral("North"));
     QCOMPARE(QDir(temp_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
 }

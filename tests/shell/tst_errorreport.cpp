@@ -7,12 +7,14 @@
 #include "shell/DescribedError.h"
 #include "shell/ErrorReport.h"
 #include "shell/ErrorTags.h"
+#include "shell/ProductSettings.h"
 #include "support/FakeShellDialogs.h"
 
 namespace {
 
-const QString kTail =
-    QStringLiteral("\r\rPlease email screenshot of this message to support@quillmarsh.example");
+// The address is a build setting.
+const QString kTail = QStringLiteral("\r\rPlease email screenshot of this message to ") +
+                      QString::fromUtf8(kSupportAddress);
 
 }  // namespace
 

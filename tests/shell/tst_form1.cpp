@@ -22,6 +22,7 @@
 #include "shell/ErrorTags.h"
 #include "shell/Form1.h"
 #include "shell/HomePage.h"
+#include "shell/ProductSettings.h"
 #include "shell/SettingsStore.h"
 #include "shell/TestCursorFiles.h"
 #include "support/FakeShellDialogs.h"
@@ -251,23 +252,33 @@ class TestForm1 : public QObject {
 
     void homePageOpensOnlyOnSeven_data() {
         QTest::addColumn<int>("draw");
+        QTest::addColumn<bool>("guidePresent");
         QTest::addColumn<bool>("opened");
-        QTest::newRow("1") << 1 << false;
-        QTest::newRow("6") << 6 << false;
-        QTest::newRow("7") << 7 << true;
-        QTest::newRow("8") << 8 << false;
-        QTest::newRow("100") << 100 << false;
+        QTest::newRow("1") << 1 << true << false;
+        QTest::newRow("6") << 6 << true << false;
+        QTest::newRow("7") << 7 << true << true;
+        QTest::newRow("8") << 8 << true << false;
+        QTest::newRow("100") << 100 << true << false;
+        // Without a configured address the home page is the guide; a missing guide is not
+        // opened, and nothing is reported.
+        QTest::newRow("7, no guide") << 7 << false << (*kHomePageSetting != 0);
     }
     void homePageOpensOnlyOnSeven() {
         QFETCH(int, draw);
+        QFETCH(bool, guidePresent);
         QFETCH(bool, opened);
         Harness h;
+        if (guidePresent) {
+            writeFile(h.path(QStringLiteral("guide.html")));
+        }
         h.random.next = draw;
         QVERIFY(h.loaded().isVisible() == false);
         QCOMPARE(h.random.draws, 1);
-        const QList<QUrl> expected =
-            opened ? QList<QUrl>{QUrl(QStringLiteral("https://quillmarsh.example/"))}
-                   : QList<QUrl>{};
+        // The build may name a web address instead of the guide.
+        const QUrl homePage = *kHomePageSetting != 0
+                                  ? QUrl(QString::fromUtf8(kHomePageSetting))
+                                  : QUrl::fromLocalFile(h.path(QStringLiteral("guide.html")));
+        const QList<QUrl> expected = opened ? QList<QUrl>{homePage} : QList<QUrl>{};
         QCOMPARE(h.dialogs.openedUrls, expected);
         QVERIFY(h.dialogs.boxes.isEmpty());
     }
@@ -339,6 +350,46 @@ class TestForm1 : public QObject {
         QCOMPARE(StartProgram(form), 0);
         QVERIFY(sawWindow);
         QCOMPARE(h.endCalls, 1);
+    }
+
+    void startProgramQueuesTheFilesItWasStartedWith_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("none") << QStringList{} << QStringList{};
+        QTest::newRow("one") << QStringList{"a b.xlsx"} << QStringList{"a b.xlsx"};
+        // Several, one of them twice and in a folder below: rows in the order given.
+        QTest::newRow("several") << QStringList{"b.xls", "sub/c.ods", "b.xls"}
+                                 << QStringList{"b.xls", "sub/c.ods", "b.xls"};
+    }
+    void startProgramQueuesTheFilesItWasStartedWith() {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, rows);
+        Harness h;
+        Form1Services services = h.services();
+        services.endProgram = [&h] {
+            ++h.endCalls;
+            QCoreApplication::exit(0);
+        };
+        QStringList startFiles;
+        for (const QString& name : names) {
+            startFiles.append(h.path(name));
+        }
+        QStringList queued;
+        bool visible = false;
+        Form1 form(services);
+        QTimer::singleShot(0, [&] {
+            queued = form.fileList().texts();
+            visible = form.isVisible();
+            form.close();
+        });
+        QCOMPARE(StartProgram(form, startFiles), 0);
+        QVERIFY(visible);
+        QStringList expected;
+        for (const QString& row : rows) {
+            expected.append(h.programDir.path() + u'/' + row);
+        }
+        QCOMPARE(queued, expected);
+        QVERIFY(h.dialogs.boxes.isEmpty());
     }
 
     void closingTheWindowEndsTheProgram() {

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class ShellDialogs;
+
+// One file a run works on.
+struct SourceFile {
+    // The name to report: the argument, or for a file found in a folder the folder's argument
+    // followed by the file's path below it.
+    QString source;
+    // The absolute path.
+    QString path;
+    // Why the argument cannot be worked on; empty when it can.
+    QString error;
+    // Where the reduced copy goes (see ResultPlan.h); empty for a check or an error.
+    QString destination;
+};
+
+// The files that the arguments name, in order. Names are taken by their bytes (see
+// shell/FileNameBytes.h); the folder trees, scanned as the list scans them, skip names that are
+// not UTF-8. A file is taken as it stands. With recursive, a
+// folder stands for the files of its whole tree that match "*." + one of the extensions, chosen
+// as "Add All Excel File(s) In Folder" chooses them (folder by folder, by name; no "~" names,
+// no plain hidden files, only files that can be opened); without, a folder is an error. Scan
+// failures are reported through dialogs.
+QList<SourceFile> sourceFilesFrom(const QStringList& arguments, bool recursive,
+                                  const QStringList& extensions, ShellDialogs& dialogs);
