@@ -119,6 +119,9 @@ void plainResaveOfSmall(benchmark::State& state) {
     const QString out = fixtures().dir.filePath(QStringLiteral("resaved"));
     auto convert = [&] {
         QProcess office;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), profile.path());
+        office.setProcessEnvironment(env);
         office.start(QStringLiteral("/usr/lib/libreoffice/program/soffice"),
                      {QStringLiteral("-env:UserInstallation=file://") + profile.path(),
                       QStringLiteral("--headless"), QStringLiteral("--convert-to"),

@@ -330,6 +330,10 @@ void TestOfficeAutomation::runningUserOfficeIsFound() {
     // A LibreOffice the user started: any office process without our pipe name.
     QTemporaryDir profile;
     QProcess office;
+    // Killed below: its temporary files go into its profile's folder, which leaves with it.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), profile.path());
+    office.setProcessEnvironment(env);
     office.start(
         QStringLiteral("/usr/lib/libreoffice/program/soffice.bin"),
         {QStringLiteral("-env:UserInstallation=file://") + profile.path(),
