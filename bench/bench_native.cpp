@@ -20,9 +20,9 @@
 #include "reduce/InstanceControl.h"
 #include "reduce/ReduceProgress.h"
 #include "reduce/WorkbookTrim.h"
-#include "reduce/libreoffice/LibreOfficeEngine.h"
-#include "reduce/native/NativeEngine.h"
-#include "reduce/native/PackageBuilder.h"
+#include "reduce/engines/libreoffice/LibreOfficeEngine.h"
+#include "reduce/engines/ooxml/OoxmlEngine.h"
+#include "reduce/engines/ooxml/PackageBuilder.h"
 
 namespace {
 
@@ -180,7 +180,7 @@ void reduceWith(benchmark::State& state, bool native, const QString& source,
     // The office may take minutes over a million rows: give each call that long.
     LibreOfficeOptions office;
     office.callBound = std::chrono::minutes(15);
-    auto engine = native ? makeNativeEngine() : makeLibreOfficeEngine(office);
+    auto engine = native ? makeOoxmlEngine() : makeLibreOfficeEngine(office);
     const QString target = fixtures().dir.filePath(QStringLiteral("out.xlsx"));
     for (auto _ : state) {
         reduceFile(*engine, source, target);

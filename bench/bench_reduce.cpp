@@ -14,7 +14,7 @@
 #include "WorkbookMaker.h"
 #include "reduce/InstanceControl.h"
 #include "reduce/WorkbookTrim.h"
-#include "reduce/libreoffice/LibreOfficeEngine.h"
+#include "reduce/engines/libreoffice/LibreOfficeEngine.h"
 
 namespace {
 

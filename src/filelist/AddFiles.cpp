@@ -15,7 +15,7 @@
 #include "shell/SettingsStore.h"
 #include "shell/SharedUtilities.h"
 #include "shell/ShellDialogs.h"
-#include "shell/WindowPointer.h"
+#include "widgets/WindowPointer.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QTreeWidget>
 
 #include "shell/DescribedError.h"
-#include "shell/WindowPointer.h"
+#include "shell/MousePointer.h"
 
 FileList::FileList(QTreeWidget* view) : view_(view) {}
 

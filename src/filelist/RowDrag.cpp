@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "filelist/FileList.h"
-#include "shell/CursorFile.h"
+#include "widgets/CursorFile.h"
 
 RowDrag::RowDrag(FileList& list, QString dragIconPath, ScreenPointerPosition screenPosition)
     : list_(list),

@@ -9,13 +9,11 @@
 #include "reduce/WorkingCopy.h"
 #include "shell/ErrorReport.h"
 #include "shell/ErrorTags.h"
+#include "shell/MousePointer.h"
 #include "shell/SharedUtilities.h"
 #include "shell/ShellDialogs.h"
 
 namespace {
-
-constexpr int kHourglass = 11;
-constexpr int kDefaultPointer = 0;
 
 // A step that needs the instance or the workbook after the open failed.
 [[noreturn]] void noWorkbook() {
@@ -57,7 +55,7 @@ void BatchRun::PushButton2_Click() {
             run.step(176, [&] { services_.results().showWindow(); });
             run.step(178, [&] { main.hideWindow(); });
         }
-        run.step(182, [&] { main.setMousePointer(kDefaultPointer); });
+        run.step(182, [&] { main.setMousePointer(kPointerDefault); });
         run.step(184, [&] { main.setOverallValue(0); });
         run.step(186, [&] { main.setOverallText(QStringLiteral("Progress Bar")); });
     }
@@ -75,7 +73,7 @@ void BatchRun::reduceFile(StepRunner& run, int i) {
     int row = 0;
     bool saved = false;
 
-    run.step(116, [&] { main.setMousePointer(kHourglass); });
+    run.step(116, [&] { main.setMousePointer(kPointerHourglass); });
     run.step(118, [&] { main.setOverallValue(sheetPercent(i, main.queuedFileCount())); });
     run.step(120, [&] { source = main.queuedFile(i); });
     run.step(122,
@@ -131,7 +129,7 @@ void BatchRun::reduceFile(StepRunner& run, int i) {
     run.step(170, [&] {
         services_.results().setSizeAfter(row, FormatFileSize(GetFileSizeBytes(workingCopy)));
     });
-    run.step(172, [&] { main.setMousePointer(kHourglass); });
+    run.step(172, [&] { main.setMousePointer(kPointerHourglass); });
     // The instance ends here whatever failed, before the next file starts.
     application.reset();
 }

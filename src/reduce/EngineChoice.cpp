@@ -1,15 +1,15 @@
 #include "reduce/EngineChoice.h"
 
-#include <QFileInfo>
-
-#include "reduce/native/PackageErrors.h"
+#include <optional>
 
 namespace {
 
+using Engines = std::vector<std::unique_ptr<SpreadsheetEngine>>;
+
 class ChosenApplication : public SpreadsheetApplication {
   public:
-    ChosenApplication(EngineChoice choice, SpreadsheetEngine& office, SpreadsheetEngine& native)
-        : choice_(choice), office_(office), native_(native) {}
+    ChosenApplication(EngineChoice choice, SpreadsheetEngine& office, const Engines& inProcess)
+        : choice_(choice), office_(office), inProcess_(inProcess) {}
 
     QString name() override { return chosen_ ? chosen_->name() : office_.applicationName(); }
 
@@ -17,18 +17,22 @@ class ChosenApplication : public SpreadsheetApplication {
         if (chosen_) {
             return chosen_->openWorkbook(path, editable);
         }
-        const bool tryNative = choice_ == EngineChoice::Native ||
-                               (choice_ == EngineChoice::Auto && isNativeExtension(path));
-        if (tryNative) {
-            auto application = native_.createApplication();
-            try {
-                Workbook& workbook = application->openWorkbook(path, editable);
-                chosen_ = std::move(application);
-                return workbook;
-            } catch (const native::PackageNotTaken&) {
-                if (choice_ == EngineChoice::Native) {
-                    throw;
+        if (choice_ != EngineChoice::Office) {
+            std::optional<WorkbookNotTaken> declined;
+            for (SpreadsheetEngine* engine : candidates(path)) {
+                auto application = engine->createApplication();
+                try {
+                    Workbook& workbook = application->openWorkbook(path, editable);
+                    chosen_ = std::move(application);
+                    return workbook;
+                } catch (const WorkbookNotTaken& e) {
+                    declined = e;
                 }
+            }
+            if (choice_ == EngineChoice::Native) {
+                throw declined
+                    ? *declined
+                    : WorkbookNotTaken(QStringLiteral("No in-process engine takes %1.").arg(path));
             }
         }
         chosen_ = office_.createApplication();
@@ -50,21 +54,32 @@ class ChosenApplication : public SpreadsheetApplication {
     }
 
   private:
+    // The in-process engines to try for path, in order.
+    std::vector<SpreadsheetEngine*> candidates(const QString& path) const {
+        std::vector<SpreadsheetEngine*> named;
+        for (const auto& engine : inProcess_) {
+            if (engine->readsFormatOf(path)) named.push_back(engine.get());
+        }
+        if (named.empty() && choice_ == EngineChoice::Native) {
+            for (const auto& engine : inProcess_) named.push_back(engine.get());
+        }
+        return named;
+    }
+
     EngineChoice choice_;
     SpreadsheetEngine& office_;
-    SpreadsheetEngine& native_;
+    const Engines& inProcess_;
     std::unique_ptr<SpreadsheetApplication> chosen_;
 };
 
 class ChosenEngine : public SpreadsheetEngine {
   public:
-    ChosenEngine(EngineChoice choice, std::unique_ptr<SpreadsheetEngine> office,
-                 std::unique_ptr<SpreadsheetEngine> native)
-        : choice_(choice), office_(std::move(office)), native_(std::move(native)) {}
+    ChosenEngine(EngineChoice choice, std::unique_ptr<SpreadsheetEngine> office, Engines inProcess)
+        : choice_(choice), office_(std::move(office)), inProcess_(std::move(inProcess)) {}
 
     QString applicationName() const override { return office_->applicationName(); }
     std::unique_ptr<SpreadsheetApplication> createApplication() override {
-        return std::make_unique<ChosenApplication>(choice_, *office_, *native_);
+        return std::make_unique<ChosenApplication>(choice_, *office_, inProcess_);
     }
     std::unique_ptr<SpreadsheetApplication> attachToRunning() override {
         return office_->attachToRunning();
@@ -73,7 +88,7 @@ class ChosenEngine : public SpreadsheetEngine {
   private:
     EngineChoice choice_;
     std::unique_ptr<SpreadsheetEngine> office_;
-    std::unique_ptr<SpreadsheetEngine> native_;
+    Engines inProcess_;
 };
 
 }  // namespace
@@ -86,14 +101,8 @@ std::optional<EngineChoice> engineChoiceFromText(const QString& text) {
     return std::nullopt;
 }
 
-bool isNativeExtension(const QString& path) {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    return suffix == QLatin1String("xlsx") || suffix == QLatin1String("xlsm") ||
-           suffix == QLatin1String("xltx") || suffix == QLatin1String("xltm");
-}
-
 std::unique_ptr<SpreadsheetEngine> makeChosenEngine(EngineChoice choice,
                                                     std::unique_ptr<SpreadsheetEngine> office,
-                                                    std::unique_ptr<SpreadsheetEngine> native) {
-    return std::make_unique<ChosenEngine>(choice, std::move(office), std::move(native));
+                                                    Engines inProcess) {
+    return std::make_unique<ChosenEngine>(choice, std::move(office), std::move(inProcess));
 }

@@ -3,24 +3,27 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "reduce/SpreadsheetAutomation.h"
 
-// Which engine reduces a workbook: the native one for Office Open XML workbooks and the office
-// for the rest (auto), or one of them for every file.
+// Which engine reduces a workbook: the first in-process engine that takes it and the office for
+// the rest (auto), only the in-process engines (native), or only the office (office).
 enum class EngineChoice { Auto, Native, Office };
 
 // "auto", "native", "office" (any case); nullopt for anything else.
 std::optional<EngineChoice> engineChoiceFromText(const QString& text);
 
-// True for the extensions the native engine reads: xlsx, xlsm, xltx, xltm, in any case.
-bool isNativeExtension(const QString& path);
-
-// One engine that picks per workbook. An application decides when a workbook is opened, so an
-// office is started only for a workbook that goes to the office. Under auto, a workbook the
-// native engine does not take (strict namespaces, encrypted, a structure it does not know) goes
-// to the office; a damaged one is an error. The office engine answers applicationName() and
+// One engine that picks per workbook, knowing the others only through the interface. An
+// application decides when a workbook is opened, so an office is started only for a workbook
+// that goes to the office, and reports the name of the engine that opened it.
+//
+// Under auto, the in-process engines whose format the file's extension names are tried in
+// order; the first that does not decline it (WorkbookNotTaken) takes it, and a workbook they all
+// decline goes to the office. Any other failure (a damaged package) is the file's error. Under
+// native, a file that no engine names by its extension is offered to every in-process engine,
+// and a file they all decline is an error. The office answers applicationName() and
 // attachToRunning(), so the warning about a running office stays the office's.
-std::unique_ptr<SpreadsheetEngine> makeChosenEngine(EngineChoice choice,
-                                                    std::unique_ptr<SpreadsheetEngine> office,
-                                                    std::unique_ptr<SpreadsheetEngine> native);
+std::unique_ptr<SpreadsheetEngine> makeChosenEngine(
+    EngineChoice choice, std::unique_ptr<SpreadsheetEngine> office,
+    std::vector<std::unique_ptr<SpreadsheetEngine>> inProcess);

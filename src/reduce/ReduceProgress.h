@@ -12,7 +12,7 @@ class ReduceProgress {
     // ProgressBar2: the deletion pass.
     virtual void setSheetMaximum(int maximum) = 0;
     virtual void setSheetValue(int value) = 0;
-    // The window's mouse pointer number (11 while busy).
+    // The window's mouse pointer number (kPointerHourglass while busy).
     virtual void setMousePointer(int pointer) = 0;
     // Lets pending window events run.
     virtual void yield() = 0;

@@ -12,6 +12,14 @@ class AutomationError : public DescribedError {
     using DescribedError::DescribedError;
 };
 
+// This engine does not take this workbook (not a format it reads, or a form of it that it does
+// not know, such as an encrypted package), although another engine may well take it. Thrown by
+// openWorkbook before anything is changed; the chooser then tries the next engine.
+class WorkbookNotTaken : public AutomationError {
+  public:
+    using AutomationError::AutomationError;
+};
+
 // One worksheet of an open workbook. Rows and columns are numbered from 1.
 class Worksheet {
   public:
@@ -64,7 +72,8 @@ class SpreadsheetApplication {
     virtual QString name() = 0;
 
     // Opens a workbook as the last of the application's workbooks. editable opens a template
-    // itself for editing instead of a new workbook made from it.
+    // itself for editing instead of a new workbook made from it. Throws WorkbookNotTaken for a
+    // workbook this engine does not take, AutomationError for any other failure.
     virtual Workbook& openWorkbook(const QString& path, bool editable) = 0;
 
     virtual int workbookCount() = 0;
@@ -84,6 +93,14 @@ class SpreadsheetEngine {
 
     // The name that this engine's applications report.
     virtual QString applicationName() const = 0;
+
+    // True when the path's extension names a format this engine is meant for. The chooser
+    // tries an engine first for such files; the engine may still decline one when it opens it
+    // (WorkbookNotTaken).
+    virtual bool readsFormatOf(const QString& path) const {
+        (void)path;
+        return true;
+    }
 
     // A new, invisible application of its own. Throws when none can be started.
     virtual std::unique_ptr<SpreadsheetApplication> createApplication() = 0;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "shell/DescribedError.h"
+#include "shell/MousePointer.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ void ReduceWorkbook(Workbook& workbook, ReduceProgress& progress) {
         run([&] { progress.yield(); });
         run([&] { sheet = workbook.worksheet(i); });
         run([&] { progress.setOverallValue(sheetPercent(i, workbook.worksheetCount())); });
-        run([&] { progress.setMousePointer(11); });
+        run([&] { progress.setMousePointer(kPointerHourglass); });
 
         int lastRow = 0;
         int lastCol = 0;

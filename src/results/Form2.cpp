@@ -12,16 +12,16 @@
 
 #include "folders/FolderPicker.h"
 #include "results/SaveResults.h"
-#include "shell/Appearance.h"
-#include "shell/ApplicationIcon.h"
 #include "shell/ApplicationTitle.h"
-#include "shell/CursorFile.h"
 #include "shell/DescribedError.h"
 #include "shell/ErrorReport.h"
 #include "shell/ErrorTags.h"
 #include "shell/SharedUtilities.h"
-#include "shell/Twips.h"
-#include "shell/WindowLayout.h"
+#include "widgets/Appearance.h"
+#include "widgets/ApplicationIcon.h"
+#include "widgets/CursorFile.h"
+#include "widgets/Twips.h"
+#include "widgets/WindowLayout.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "reduce/BatchRun.h"
 #include "shell/SettingsStore.h"
-#include "shell/WindowPointer.h"
+#include "widgets/WindowPointer.h"
 
 class QGroupBox;
 class QLineEdit;

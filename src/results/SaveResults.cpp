@@ -1,6 +1,6 @@
 #include "results/SaveResults.h"
 
-#include "results/SavedName.h"
+#include "reduce/SavedName.h"
 #include "shell/DescribedError.h"
 #include "shell/ErrorReport.h"
 #include "shell/ErrorTags.h"

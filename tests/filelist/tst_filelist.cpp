@@ -6,7 +6,7 @@
 #include "filelist/RowDrag.h"
 #include "shell/DescribedError.h"
 #include "shell/SharedUtilities.h"
-#include "shell/TestCursorFiles.h"
+#include "support/TestCursorFiles.h"
 
 namespace {
 

@@ -41,8 +41,8 @@
 #include <com/sun/star/util/XProtectable.hpp>
 #include <stdexcept>
 
-#include "reduce/libreoffice/LibreOfficeEngine.h"
-#include "reduce/libreoffice/OfficeProcess.h"
+#include "reduce/engines/libreoffice/LibreOfficeEngine.h"
+#include "reduce/engines/libreoffice/OfficeProcess.h"
 
 using namespace lo;
 using css::uno::Any;

@@ -12,7 +12,7 @@
 #include "RecordingProgress.h"
 #include "WorkbookMaker.h"
 #include "reduce/BatchRun.h"
-#include "reduce/libreoffice/LibreOfficeEngine.h"
+#include "reduce/engines/libreoffice/LibreOfficeEngine.h"
 #include "shell/ErrorReport.h"
 #include "support/FakeShellDialogs.h"
 

@@ -1,14 +1,13 @@
-// The engine chosen per workbook: the native engine for the Office Open XML workbooks it
-// takes, the office for the rest; an office started only for a workbook that goes to it.
+// The engine chosen per workbook: the first in-process engine that takes it, the office for
+// the rest; an office started only for a workbook that goes to it.
 
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "FakeAutomation.h"
 #include "reduce/EngineChoice.h"
-#include "reduce/native/NativeEngine.h"
-#include "reduce/native/PackageBuilder.h"
-#include "reduce/native/PackageErrors.h"
+#include "reduce/engines/ooxml/OoxmlEngine.h"
+#include "reduce/engines/ooxml/PackageBuilder.h"
 
 Q_DECLARE_METATYPE(EngineChoice)
 
@@ -29,6 +28,12 @@ class LentEngine : public SpreadsheetEngine {
   private:
     SpreadsheetEngine& engine_;
 };
+
+std::vector<std::unique_ptr<SpreadsheetEngine>> ooxmlOnly() {
+    std::vector<std::unique_ptr<SpreadsheetEngine>> engines;
+    engines.push_back(makeOoxmlEngine());
+    return engines;
+}
 
 }  // namespace
 
@@ -90,8 +95,7 @@ class TestEngineChoice : public QObject {
         QFETCH(QString, file);
         QFETCH(QString, outcome);
         FakeEngine office;
-        auto engine =
-            makeChosenEngine(choice, std::make_unique<LentEngine>(office), makeNativeEngine());
+        auto engine = makeChosenEngine(choice, std::make_unique<LentEngine>(office), ooxmlOnly());
         auto application = engine->createApplication();
         QVERIFY(office.calls.isEmpty());  // nothing started before a workbook is opened
         const QString path = dir_.filePath(file);
@@ -105,7 +109,7 @@ class TestEngineChoice : public QObject {
         }
         if (outcome == QLatin1String("native")) {
             QVERIFY(office.calls.isEmpty());
-            QCOMPARE(application->name(), QLatin1String(kNativeEngineName));
+            QCOMPARE(application->name(), QLatin1String(kOoxmlEngineName));
             QCOMPARE(application->workbook(1).worksheetCount(), 1);
         } else {
             QCOMPARE(office.calls,
@@ -121,7 +125,7 @@ class TestEngineChoice : public QObject {
         FakeEngine office;
         office.userRunning = true;
         auto engine = makeChosenEngine(EngineChoice::Native, std::make_unique<LentEngine>(office),
-                                       makeNativeEngine());
+                                       ooxmlOnly());
         QCOMPARE(engine->applicationName(), QStringLiteral("LibreOffice"));
         QCOMPARE(engine->attachToRunning()->name(), QStringLiteral("LibreOffice"));
         QCOMPARE(office.calls, QStringList{"attach"});

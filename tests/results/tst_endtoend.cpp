@@ -9,10 +9,10 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "mainwindow/Form1.h"
 #include "reduce/WorkbookMaker.h"
-#include "reduce/libreoffice/LibreOfficeEngine.h"
+#include "reduce/engines/libreoffice/LibreOfficeEngine.h"
 #include "results/Form2.h"
-#include "shell/Form1.h"
 #include "shell/HomePage.h"
 #include "support/FakeShellDialogs.h"
 #include "support/FileDigest.h"

@@ -12,9 +12,9 @@
 #include <QtTest>
 #include <atomic>
 
+#include "mainwindow/Form1.h"
 #include "reduce/FakeAutomation.h"
 #include "results/Form2.h"
-#include "shell/Form1.h"
 #include "shell/HomePage.h"
 #include "support/FakeShellDialogs.h"
 

@@ -1,0 +1,14 @@
+#include "reduce/engines/StandardEngines.h"
+
+#include <vector>
+
+#include "reduce/engines/libreoffice/LibreOfficeEngine.h"
+#include "reduce/engines/ooxml/OoxmlEngine.h"
+
+std::unique_ptr<SpreadsheetEngine> makeStandardEngine(EngineChoice choice) {
+    std::vector<std::unique_ptr<SpreadsheetEngine>> inProcess;
+    inProcess.push_back(makeOoxmlEngine());
+    return makeChosenEngine(choice, makeLibreOfficeEngine(), std::move(inProcess));
+}
+
+std::unique_ptr<SpreadsheetEngine> makeOfficeEngine() { return makeLibreOfficeEngine(); }

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
+#include <memory>
+
+#include "reduce/SpreadsheetAutomation.h"
+#include "reduce/engines/libreoffice/OfficeProcess.h"
+
+namespace lo {
+
+// A workbook that a private office holds open.
+class LoWorkbook : public Workbook {
+  public:
+    LoWorkbook(std::shared_ptr<OfficeProcess> office,
+               css::uno::Reference<css::lang::XComponent> document);
+
+    int worksheetCount() override;
+    std::unique_ptr<Worksheet> worksheet(int index) override;
+    void saveAs(const QString& path) override;
+    QString savedFormatNote() override { return savedFormatNote_; }
+
+    // Closes the document without saving; failures are of no interest any more.
+    void close() noexcept;
+
+  private:
+    css::uno::Reference<css::container::XIndexAccess> sheets();
+
+    std::shared_ptr<OfficeProcess> office_;
+    css::uno::Reference<css::lang::XComponent> document_;
+    int saves_ = 0;
+    QString savedFormatNote_;
+};
+
+}  // namespace lo

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include "reduce/SpreadsheetAutomation.h"
+#include "reduce/engines/ooxml/PartBound.h"
+
+// The name the engine's applications report.
+inline constexpr const char* kOoxmlEngineName = "Quillmarsh OOXML engine";
+
+struct OoxmlOptions {
+    // The most any one part of a package may inflate to; more is taken for a zip bomb.
+    std::uint64_t partBound = ooxml::kDefaultPartBound;
+    // The pause of wait(): nothing runs in the background that would need one.
+    std::chrono::milliseconds waitDuration{0};
+};
+
+// Office Open XML workbooks (xlsx, xlsm, xltx, xltm) read and cut in-process. Each application
+// is an object of its own, as an office's would be; opening throws WorkbookNotTaken for a
+// package to hand to another engine (not a zip, encrypted, strict namespaces, a structure it
+// does not know) and AutomationError for a damaged one that no engine should take.
+std::unique_ptr<SpreadsheetEngine> makeOoxmlEngine(OoxmlOptions options = {});

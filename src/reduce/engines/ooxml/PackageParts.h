@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "reduce/engines/ooxml/PartBound.h"
+
+namespace ooxml {
+
+class ZipArchive;
+
+struct Relationship {
+    QString id;
+    QString type;
+    QString target;  // resolved to a part name, without a leading "/"
+    bool external = false;
+};
+
+// The part name that a relationship target names, seen from the part sourcePart.
+QString resolvePartName(const QString& sourcePart, const QString& target);
+
+// The relationships of a part (empty when it has no relationship part).
+QList<Relationship> readRelationships(const ZipArchive& archive, const QString& sourcePart,
+                                      std::uint64_t bound);
+
+// The content type of a part as [Content_Types].xml gives it; empty when none.
+QString readContentType(const ZipArchive& archive, const QString& partName, std::uint64_t bound);
+
+struct SheetEntry {
+    QString name;
+    QString relationshipId;
+};
+// The sheets of xl/workbook.xml in their order. Throws PackageNotTaken for strict namespaces.
+QList<SheetEntry> readWorkbookSheets(const ZipArchive& archive, const QString& partName,
+                                     std::uint64_t bound);
+
+// Per shared string, whether it is empty.
+std::vector<bool> readEmptySharedStrings(const ZipArchive& archive, const QString& partName,
+                                         std::uint64_t bound);
+
+// A block of cells, 1-based and inclusive.
+struct CellBlock {
+    int firstRow, firstColumn, lastRow, lastColumn;
+};
+
+// The cells of a notes part's notes.
+QList<CellBlock> readNoteCells(const ZipArchive& archive, const QString& partName,
+                               std::uint64_t bound);
+// The cells that the cell-anchored objects of a drawing part cover.
+QList<CellBlock> readDrawingCells(const ZipArchive& archive, const QString& partName,
+                                  std::uint64_t bound);
+
+// "B12" -> column 2, row 12; false when ref is not a cell reference within the sheet limits.
+bool parseCellReference(const char* ref, int& column, int& row, const char** end = nullptr);
+// "A1:C3" or "B2"; false when not a reference.
+bool parseBlock(const char* ref, CellBlock& block);
+QByteArray cellReference(int column, int row);
+
+inline constexpr int kMaxRows = 1048576;
+inline constexpr int kMaxColumns = 16384;
+
+}  // namespace ooxml

@@ -1,0 +1,271 @@
+#include "reduce/engines/ooxml/SheetScan.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "reduce/engines/ooxml/PackageErrors.h"
+#include "reduce/engines/ooxml/XmlParser.h"
+#include "reduce/engines/ooxml/ZipArchive.h"
+
+namespace ooxml {
+
+void SheetFacts::fill(const CellBlock& b) {
+    lastFilledRow = std::max(lastFilledRow, b.lastRow);
+    lastFilledColumn = std::max(lastFilledColumn, b.lastColumn);
+    use(b.firstRow, b.lastColumn);
+    use(b.lastRow, b.lastColumn);
+}
+
+void SheetFacts::use(int row, int column) {
+    lastUsedRow = std::max(lastUsedRow, row);
+    // Cells come row by row: the common case appends.
+    if (usedColumnSteps.empty() || row >= usedColumnSteps.back().first) {
+        if (!usedColumnSteps.empty() && usedColumnSteps.back().second >= column) return;
+        if (!usedColumnSteps.empty() && usedColumnSteps.back().first == row) {
+            usedColumnSteps.back().second = column;
+        } else {
+            usedColumnSteps.emplace_back(row, column);
+        }
+        return;
+    }
+    // Keep the steps ascending by row with rising columns; a point above the last step
+    // may lower later steps' need, so insert and drop the steps it covers.
+    auto at =
+        std::lower_bound(usedColumnSteps.begin(), usedColumnSteps.end(), std::make_pair(row, 0));
+    if (at != usedColumnSteps.begin() && std::prev(at)->second >= column) {
+        return;
+    }
+    if (at != usedColumnSteps.end() && at->first == row) {
+        if (at->second >= column) return;
+        at->second = column;
+    } else {
+        at = usedColumnSteps.insert(at, {row, column});
+    }
+    auto next = std::next(at);
+    auto stop = next;
+    while (stop != usedColumnSteps.end() && stop->second <= column) ++stop;
+    usedColumnSteps.erase(next, stop);
+}
+
+int SheetFacts::lastUsedColumnThrough(int row) const {
+    auto at = std::upper_bound(usedColumnSteps.begin(), usedColumnSteps.end(),
+                               std::make_pair(row, kMaxColumns + 1));
+    return at == usedColumnSteps.begin() ? 0 : std::prev(at)->second;
+}
+
+namespace {
+
+class SheetScanner : public XmlHandler {
+  public:
+    SheetScanner(QString partName, const std::vector<bool>& emptyStrings)
+        : partName_(std::move(partName)), emptyStrings_(emptyStrings) {}
+
+    SheetFacts facts;
+
+    void startElement(const char* name, const char** attributes) override {
+        const int depth = ++depth_;
+        const char* local = mainLocal(name);
+        if (depth == 1) {
+            if (std::strncmp(name, kStrictPrefix, std::strlen(kStrictPrefix)) == 0) {
+                notTaken(QStringLiteral("uses the strict Open XML namespaces"));
+            }
+            if (!local || std::strcmp(local, "worksheet") != 0) {
+                notTaken(QStringLiteral("is not a worksheet this engine knows"));
+            }
+            return;
+        }
+        if (depth == 2) {
+            if (!local) return;
+            if (!std::strcmp(local, "sheetData")) {
+                inSheetData_ = true;
+            } else if (!std::strcmp(local, "dimension")) {
+                CellBlock b;
+                if (const char* ref = attribute(attributes, "ref"); ref && parseBlock(ref, b)) {
+                    facts.dimensionLastRow = b.lastRow;
+                    facts.dimensionLastColumn = b.lastColumn;
+                }
+            } else if (!std::strcmp(local, "mergeCells")) {
+                inMerges_ = true;
+            }
+            return;
+        }
+        if (depth == 3 && inSheetData_) {
+            if (!local || std::strcmp(local, "row") != 0) {
+                notTaken(QStringLiteral("holds sheet data this engine does not know"));
+            }
+            startRow(attributes);
+            return;
+        }
+        if (depth == 3 && inMerges_ && local && !std::strcmp(local, "mergeCell")) {
+            CellBlock b;
+            if (const char* ref = attribute(attributes, "ref"); ref && parseBlock(ref, b)) {
+                facts.mergeLastRow = std::max(facts.mergeLastRow, b.lastRow);
+                facts.mergeLastColumn = std::max(facts.mergeLastColumn, b.lastColumn);
+            }
+            return;
+        }
+        if (depth == 4 && inSheetData_) {
+            if (!local) {
+                notTaken(QStringLiteral("holds sheet data this engine does not know"));
+            }
+            if (!std::strcmp(local, "c")) {
+                startCell(attributes);
+            } else if (std::strcmp(local, "extLst") != 0) {
+                notTaken(QStringLiteral("holds sheet data this engine does not know"));
+            }
+            return;
+        }
+        if (depth == 5 && inCell_ && local) {
+            if (!std::strcmp(local, "f")) {
+                hasFormula_ = true;
+                const char* t = attribute(attributes, "t");
+                const char* ref = attribute(attributes, "ref");
+                CellBlock b;
+                if (t && !std::strcmp(t, "array") && ref && parseBlock(ref, b)) {
+                    facts.fill(b);
+                }
+            } else if (!std::strcmp(local, "v")) {
+                inValue_ = true;
+            } else if (!std::strcmp(local, "is")) {
+                inInline_ = true;
+            }
+            return;
+        }
+        if (inInline_ && local && !std::strcmp(local, "t")) {
+            inValue_ = true;
+        } else if (inInline_ && local && !std::strcmp(local, "rPh")) {
+            ++phonetic_;
+        }
+    }
+
+    void endElement(const char* name) override {
+        const int depth = depth_--;
+        if (depth == 2) {
+            inSheetData_ = false;
+            inMerges_ = false;
+        } else if (depth == 3 && inSheetData_) {
+            facts.lastUsedRow = std::max(facts.lastUsedRow, row_);
+        } else if (depth == 4 && inCell_) {
+            endCell();
+        } else if (depth == 5 && inCell_) {
+            inValue_ = false;
+            inInline_ = false;
+        } else if (inInline_) {
+            const char* local = mainLocal(name);
+            if (local && !std::strcmp(local, "t")) {
+                inValue_ = false;
+            } else if (local && !std::strcmp(local, "rPh")) {
+                --phonetic_;
+            }
+        }
+    }
+
+    void characters(const char* text, int length) override {
+        if (inValue_ && phonetic_ == 0 && length > 0) {
+            if (valueText_.size() < 24) valueText_.append(text, std::min(length, 24));
+            hasValue_ = true;
+        }
+    }
+
+  private:
+    [[noreturn]] void notTaken(const QString& why) {
+        throw PackageNotTaken(QStringLiteral("The worksheet %1 %2.").arg(partName_, why));
+    }
+
+    void startRow(const char** attributes) {
+        int row = row_ + 1;
+        if (const char* r = attribute(attributes, "r")) {
+            row = 0;
+            for (const char* p = r; *p; ++p) {
+                if (*p < '0' || *p > '9' || row > kMaxRows) {
+                    notTaken(QStringLiteral("has a row without a valid number"));
+                }
+                row = row * 10 + (*p - '0');
+            }
+        }
+        if (row <= row_ || row > kMaxRows) {
+            notTaken(QStringLiteral("has rows out of order"));
+        }
+        row_ = row;
+        column_ = 0;
+        if (const char* spans = attribute(attributes, "spans")) {
+            // "lo:hi lo:hi ..."; only the highest bound matters.
+            for (const char* p = spans; *p;) {
+                while (*p && *p != ':') ++p;
+                if (!*p) break;
+                ++p;
+                int hi = 0;
+                while (*p >= '0' && *p <= '9') hi = hi * 10 + (*p++ - '0');
+                facts.lastSpanColumn =
+                    std::max(facts.lastSpanColumn, std::min(hi, kMaxColumns + 1));
+            }
+        }
+    }
+
+    void startCell(const char** attributes) {
+        int column = column_ + 1;
+        if (const char* r = attribute(attributes, "r")) {
+            int row = 0;
+            if (!parseCellReference(r, column, row) || row != row_) {
+                notTaken(QStringLiteral("has a cell whose reference does not match its row"));
+            }
+        }
+        if (column <= column_ || column > kMaxColumns) {
+            notTaken(QStringLiteral("has cells out of order"));
+        }
+        column_ = column;
+        inCell_ = true;
+        hasFormula_ = hasValue_ = false;
+        valueText_.clear();
+        const char* t = attribute(attributes, "t");
+        type_ = t ? t[0] : 'n';
+        if (t && !std::strcmp(t, "inlineStr")) type_ = 'i';
+    }
+
+    void endCell() {
+        inCell_ = false;
+        bool filled = hasFormula_;
+        if (!filled && hasValue_) {
+            if (type_ == 's') {
+                // A shared string that is empty leaves the cell as good as empty.
+                bool ok = false;
+                const qulonglong index = valueText_.trimmed().toULongLong(&ok);
+                filled = !ok || index >= emptyStrings_.size() || !emptyStrings_[index];
+            } else {
+                filled = true;
+            }
+        }
+        if (filled) {
+            facts.fill({row_, column_, row_, column_});
+        } else {
+            facts.use(row_, column_);
+        }
+    }
+
+    QString partName_;
+    const std::vector<bool>& emptyStrings_;
+    int depth_ = 0;
+    bool inSheetData_ = false;
+    bool inMerges_ = false;
+    int row_ = 0;
+    int column_ = 0;
+    bool inCell_ = false;
+    bool hasFormula_ = false;
+    bool hasValue_ = false;
+    bool inValue_ = false;
+    bool inInline_ = false;
+    int phonetic_ = 0;
+    char type_ = 'n';
+    QByteArray valueText_;
+};
+
+}  // namespace
+
+SheetFacts scanSheet(const ZipArchive& archive, std::uint64_t index, std::uint64_t bound,
+                     const std::vector<bool>& emptyStrings) {
+    SheetScanner scanner(QString::fromUtf8(archive.rawName(index)), emptyStrings);
+    parseEntry(archive, index, bound, scanner, true);
+    return scanner.facts;
+}
+
+}  // namespace ooxml

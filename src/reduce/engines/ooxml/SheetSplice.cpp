@@ -1,0 +1,432 @@
+#include "reduce/engines/ooxml/SheetSplice.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "reduce/engines/ooxml/PackageErrors.h"
+
+namespace ooxml {
+
+namespace {
+
+constexpr std::size_t kReadSize = 1 << 16;
+// Whitespace is held back only this far, in case the element after it is left out.
+constexpr std::int64_t kMaxHeldWhitespace = 1 << 20;
+
+inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+QByteArray blockReference(const CellBlock& b) {
+    QByteArray ref = cellReference(b.firstColumn, b.firstRow);
+    if (b.lastRow != b.firstRow || b.lastColumn != b.firstColumn) {
+        ref += ':' + cellReference(b.lastColumn, b.lastRow);
+    }
+    return ref;
+}
+
+}  // namespace
+
+QByteArray withAttribute(const QByteArray& tag, const char* name,
+                         const std::optional<QByteArray>& value) {
+    const int n = tag.size();
+    int i = 1;
+    while (i < n && !isSpace(tag[i]) && tag[i] != '>' && tag[i] != '/') ++i;  // element name
+    const int nameLength = int(std::strlen(name));
+    for (;;) {
+        const int before = i;  // where the whitespace before an attribute starts
+        while (i < n && isSpace(tag[i])) ++i;
+        if (i >= n || tag[i] == '>' || tag[i] == '/') {
+            return tag;
+        }
+        const int nameStart = i;
+        while (i < n && tag[i] != '=' && !isSpace(tag[i])) ++i;
+        const int nameEnd = i;
+        while (i < n && isSpace(tag[i])) ++i;
+        if (i >= n || tag[i] != '=') return tag;
+        ++i;
+        while (i < n && isSpace(tag[i])) ++i;
+        if (i >= n || (tag[i] != '"' && tag[i] != '\'')) return tag;
+        const char quote = tag[i];
+        const int valueStart = ++i;
+        while (i < n && tag[i] != quote) ++i;
+        if (i >= n) return tag;
+        const int valueEnd = i++;
+        if (nameEnd - nameStart == nameLength &&
+            std::memcmp(tag.constData() + nameStart, name, nameLength) == 0) {
+            if (!value) {
+                return tag.left(before) + tag.mid(i);
+            }
+            return tag.left(valueStart) + *value + tag.mid(valueEnd);
+        }
+    }
+}
+
+std::optional<QByteArray> clippedSpans(const char* spans, int lastColumn) {
+    QByteArray out;
+    for (const QByteArray& range : QByteArray(spans).split(' ')) {
+        if (range.isEmpty()) continue;
+        const int colon = range.indexOf(':');
+        bool ok1 = false;
+        bool ok2 = false;
+        const int lo = range.left(colon).toInt(&ok1);
+        const int hi = range.mid(colon + 1).toInt(&ok2);
+        if (colon < 0 || !ok1 || !ok2) {
+            return QByteArray(spans);  // not ours to judge: leave it
+        }
+        if (lo > lastColumn) continue;
+        if (!out.isEmpty()) out += ' ';
+        out += QByteArray::number(lo) + ':' + QByteArray::number(std::min(hi, lastColumn));
+    }
+    if (out.isEmpty()) return std::nullopt;
+    return out;
+}
+
+SheetSplicer::SheetSplicer(const ZipArchive& archive, std::uint64_t index, std::uint64_t bound,
+                           SheetCut cut, std::optional<int> keptMerges)
+    : reader_(archive, index, bound),
+      partName_(QString::fromUtf8(archive.rawName(index))),
+      parser_(std::make_unique<XmlParser>(static_cast<XmlHandler&>(*this), partName_, true)),
+      cut_(cut),
+      measuring_(!keptMerges),
+      keptMergesGiven_(keptMerges.value_or(0)) {
+    input_.resize(kReadSize);
+}
+
+SheetSplicer::~SheetSplicer() = default;
+
+SheetSplicer::Measure SheetSplicer::measure(const ZipArchive& archive, std::uint64_t index,
+                                            std::uint64_t bound, SheetCut cut) {
+    SheetSplicer splicer(archive, index, bound, cut, std::nullopt);
+    while (splicer.pump()) {
+    }
+    Measure m;
+    m.keptMerges = splicer.keptMerges_;
+    m.size = splicer.written_;
+    if (splicer.keptMerges_ == 0) {
+        m.size -= splicer.mergeBytes_;  // the whole element goes
+    } else if (splicer.mergeCountAttribute_) {
+        m.size += QByteArray::number(splicer.keptMerges_).size() - 1;  // for the "0" it wrote
+    }
+    return m;
+}
+
+std::size_t SheetSplicer::read(char* data, std::size_t size) {
+    if (out_.size() - outPos_ < size && outPos_ > 0) {
+        out_.erase(0, outPos_);  // keep only what is still to be handed out
+        outPos_ = 0;
+    }
+    while (out_.size() - outPos_ < size && pump()) {
+    }
+    const std::size_t n = std::min(size, out_.size() - outPos_);
+    std::memcpy(data, out_.data() + outPos_, n);
+    outPos_ += n;
+    if (outPos_ == out_.size()) {
+        out_.clear();
+        outPos_ = 0;
+    }
+    return n;
+}
+
+// Reads and parses one piece of input; false once everything has been written.
+bool SheetSplicer::pump() {
+    if (done_) return false;
+    if (skipping_) return skipAhead();
+    const std::size_t n = reader_.read(input_.data(), input_.size());
+    held_.append(input_.data(), n);
+    parser_->feed(input_.data(), n, n == 0);
+    if (parser_->aborted()) {
+        skipping_ = true;
+        return skipAhead();
+    }
+    if (n == 0) {
+        emitTo(heldStart_ + std::int64_t(held_.size()));
+        done_ = true;
+        return true;
+    }
+    afterParse();
+    return true;
+}
+
+void SheetSplicer::afterParse() {
+    if (!dropping_) {
+        emitTo(whitespaceStart_ >= 0 ? whitespaceStart_ : lastEventEnd_);
+    }
+    const std::int64_t keepFrom = dropping_ ? lastEventEnd_ : copied_;
+    if (keepFrom > heldStart_) {
+        held_.erase(0, std::size_t(keepFrom - heldStart_));
+        heldStart_ = keepFrom;
+    }
+}
+
+// Every row after the first one below the cut goes too: rather than parse them, look for the
+// next markup that is not part of a row (the end of the sheet data, a comment, an instruction)
+// and go on parsing there, with a fresh parser that is told the worksheet and its sheet data
+// are open. Any "<" in the bytes starts markup, so looking at the "<"s is enough.
+bool SheetSplicer::skipAhead() {
+    const QByteArray end = "/" + sheetDataName_;
+    for (;;) {
+        const char* begin = held_.data();
+        const char* limit = begin + held_.size();
+        const char* p = begin + std::max<std::int64_t>(0, skipFrom_ - heldStart_);
+        const char* found = nullptr;
+        bool needMore = false;
+        while ((p = static_cast<const char*>(std::memchr(p, '<', std::size_t(limit - p))))) {
+            if (limit - p < end.size() + 2) {
+                needMore = true;
+                break;
+            }
+            if (p[1] == '!' || p[1] == '?' ||
+                (std::memcmp(p + 1, end.constData(), std::size_t(end.size())) == 0 &&
+                 (isSpace(p[1 + end.size()]) || p[1 + end.size()] == '>'))) {
+                found = p;
+                break;
+            }
+            ++p;
+        }
+        if (found) {
+            const char* from = begin + std::max<std::int64_t>(0, skipFrom_ - heldStart_);
+            while (found > from && isSpace(found[-1])) --found;  // whitespace before stays
+            const std::int64_t resume = heldStart_ + (found - begin);
+            held_.erase(0, std::size_t(resume - heldStart_));
+            heldStart_ = resume;
+            copied_ = resume;
+            dropping_ = false;
+            skipping_ = false;
+            parser_ = std::make_unique<XmlParser>(static_cast<XmlHandler&>(*this), partName_, true);
+            const QByteArray prefix = rootTag_ + sheetDataTag_;
+            base_ = resume - prefix.size();
+            synthetic_ = true;
+            parser_->feed(prefix.constData(), std::size_t(prefix.size()), false);
+            synthetic_ = false;
+            lastEventEnd_ = resume;
+            whitespaceStart_ = resume;
+            depth_ = 2;
+            const std::string rest = held_;
+            parser_->feed(rest.data(), rest.size(), false);
+            if (parser_->aborted()) {
+                skipping_ = true;
+                continue;
+            }
+            afterParse();
+            return true;
+        }
+        // Nothing yet: keep only a tail that may hold the start of what is looked for.
+        const std::int64_t keep = needMore ? std::int64_t(limit - p) : 0;
+        const std::int64_t drop = std::int64_t(held_.size()) - keep;
+        held_.erase(0, std::size_t(drop));
+        heldStart_ += drop;
+        skipFrom_ = heldStart_;
+        const std::size_t n = reader_.read(input_.data(), input_.size());
+        if (n == 0) {
+            throw PackageDamaged(
+                QStringLiteral("The part %1 ends inside its sheet data.").arg(partName_));
+        }
+        held_.append(input_.data(), n);
+    }
+}
+
+std::int64_t SheetSplicer::position() const {
+    return base_ + std::int64_t(XML_GetCurrentByteIndex(parser_->raw()));
+}
+
+void SheetSplicer::put(const char* data, std::size_t size) {
+    written_ += size;
+    if (!measuring_) out_.append(data, size);
+}
+
+void SheetSplicer::emitTo(std::int64_t position) {
+    if (position > copied_) {
+        put(held_.data() + (copied_ - heldStart_), std::size_t(position - copied_));
+        copied_ = position;
+    }
+}
+
+QByteArray SheetSplicer::rawTag(std::int64_t at, int length) const {
+    return QByteArray(held_.data() + (at - heldStart_), length);
+}
+
+void SheetSplicer::replaceTag(std::int64_t at, int length, const QByteArray& tag) {
+    emitTo(at);
+    put(tag.constData(), std::size_t(tag.size()));
+    copied_ = at + length;
+}
+
+void SheetSplicer::beginDrop(std::int64_t at) {
+    const std::int64_t start = whitespaceStart_ >= copied_ ? whitespaceStart_ : at;
+    emitTo(start);
+    copied_ = start;
+    dropping_ = true;
+    dropDepth_ = depth_;
+}
+
+void SheetSplicer::startElement(const char* name, const char** attributes) {
+    const std::int64_t at = position();
+    const int length = XML_GetCurrentByteCount(parser_->raw());
+    const int depth = ++depth_;
+    lastStartEnd_ = at + length;
+    if (synthetic_) {
+        return;  // the worksheet and sheet data reopened after a skip
+    }
+    if (depth == 1) {
+        rootTag_ = rawTag(at, length);
+    }
+    if (!dropping_) {
+        const char* local = mainLocal(name);
+        if (local && depth == 2) {
+            if (!std::strcmp(local, "sheetData")) {
+                inSheetData_ = true;
+                sheetDataTag_ = rawTag(at, length);
+                int n = 1;
+                while (n < sheetDataTag_.size() && !isSpace(sheetDataTag_[n]) &&
+                       sheetDataTag_[n] != '>' && sheetDataTag_[n] != '/') {
+                    ++n;
+                }
+                sheetDataName_ = sheetDataTag_.mid(1, n - 1);
+                if (sheetDataTag_.endsWith("/>")) {
+                    sheetDataTag_.chop(2);  // reopened, it must stay open
+                    sheetDataTag_ += '>';
+                }
+            } else if (!std::strcmp(local, "dimension")) {
+                CellBlock b;
+                const char* ref = attribute(attributes, "ref");
+                if (ref && parseBlock(ref, b) &&
+                    (b.lastRow > cut_.lastRow || b.lastColumn > cut_.lastColumn)) {
+                    b.lastRow = std::min(b.lastRow, cut_.lastRow);
+                    b.lastColumn = std::min(b.lastColumn, cut_.lastColumn);
+                    b.firstRow = std::min(b.firstRow, b.lastRow);
+                    b.firstColumn = std::min(b.firstColumn, b.lastColumn);
+                    replaceTag(at, length,
+                               withAttribute(rawTag(at, length), "ref", blockReference(b)));
+                }
+            } else if (!std::strcmp(local, "mergeCells")) {
+                inMerges_ = true;
+                if (!measuring_ && keptMergesGiven_ == 0) {
+                    beginDrop(at);
+                } else {
+                    emitTo(whitespaceStart_ >= copied_ ? whitespaceStart_ : at);
+                    mergeMark_ = written_;
+                    mergeCountAttribute_ = attribute(attributes, "count") != nullptr;
+                    if (mergeCountAttribute_) {
+                        const QByteArray count =
+                            measuring_ ? QByteArray("0") : QByteArray::number(keptMergesGiven_);
+                        replaceTag(at, length, withAttribute(rawTag(at, length), "count", count));
+                    }
+                }
+            }
+        } else if (depth == 3 && inSheetData_) {
+            startRow(at, length, attributes);
+        } else if (depth == 4 && inSheetData_ && local && !std::strcmp(local, "c")) {
+            startCell(at, attributes);
+        } else if (depth == 3 && inMerges_ && local && !std::strcmp(local, "mergeCell")) {
+            startMergeCell(at, length, attributes);
+        }
+    }
+    lastEventEnd_ = lastStartEnd_;
+    whitespaceStart_ = lastStartEnd_;
+}
+
+void SheetSplicer::startRow(std::int64_t at, int length, const char** attributes) {
+    int row = row_ + 1;
+    if (const char* r = attribute(attributes, "r")) {
+        row = std::atoi(r);
+    }
+    row_ = row;
+    column_ = 0;
+    if (row > cut_.lastRow) {
+        beginDrop(at);
+        skipFrom_ = at + 1;
+        parser_->abort();
+        return;
+    }
+    if (const char* spans = attribute(attributes, "spans")) {
+        const auto clipped = clippedSpans(spans, cut_.lastColumn);
+        if (!clipped || *clipped != spans) {
+            replaceTag(at, length, withAttribute(rawTag(at, length), "spans", clipped));
+        }
+    }
+}
+
+void SheetSplicer::startCell(std::int64_t at, const char** attributes) {
+    int column = column_ + 1;
+    if (const char* r = attribute(attributes, "r")) {
+        int row = 0;
+        parseCellReference(r, column, row);
+    }
+    column_ = column;
+    if (column > cut_.lastColumn) {
+        beginDrop(at);
+    }
+}
+
+void SheetSplicer::startMergeCell(std::int64_t at, int length, const char** attributes) {
+    CellBlock b;
+    const char* ref = attribute(attributes, "ref");
+    if (!ref || !parseBlock(ref, b)) {
+        ++keptMerges_;
+        return;
+    }
+    if (b.firstRow > cut_.lastRow || b.firstColumn > cut_.lastColumn) {
+        beginDrop(at);
+        return;
+    }
+    CellBlock clipped = b;
+    clipped.lastRow = std::min(b.lastRow, cut_.lastRow);
+    clipped.lastColumn = std::min(b.lastColumn, cut_.lastColumn);
+    if (clipped.lastRow == clipped.firstRow && clipped.lastColumn == clipped.firstColumn) {
+        beginDrop(at);  // a block of one cell is no merge
+        return;
+    }
+    ++keptMerges_;
+    if (clipped.lastRow != b.lastRow || clipped.lastColumn != b.lastColumn) {
+        replaceTag(at, length, withAttribute(rawTag(at, length), "ref", blockReference(clipped)));
+    }
+}
+
+void SheetSplicer::endElement(const char*) {
+    const int length = XML_GetCurrentByteCount(parser_->raw());
+    const std::int64_t end = length > 0 ? position() + length : lastStartEnd_;
+    const int depth = depth_--;
+    if (synthetic_) {
+        return;
+    }
+    if (dropping_ && depth == dropDepth_) {
+        dropping_ = false;
+        copied_ = end;
+    }
+    if (depth == 2) {
+        if (inMerges_ && measuring_) {
+            emitTo(end);
+            mergeBytes_ = written_ - mergeMark_;
+        }
+        inSheetData_ = false;
+        inMerges_ = false;
+    }
+    lastEventEnd_ = end;
+    whitespaceStart_ = end;
+}
+
+void SheetSplicer::characters(const char* text, int length) {
+    lastEventEnd_ = position() + XML_GetCurrentByteCount(parser_->raw());
+    if (whitespaceStart_ < 0) return;
+    for (int i = 0; i < length; ++i) {
+        if (!isSpace(text[i])) {
+            whitespaceStart_ = -1;
+            return;
+        }
+    }
+    if (lastEventEnd_ - whitespaceStart_ > kMaxHeldWhitespace) {
+        whitespaceStart_ = -1;
+    }
+}
+
+void SheetSplicer::otherMarkup() {
+    lastEventEnd_ = position() + XML_GetCurrentByteCount(parser_->raw());
+    whitespaceStart_ = lastEventEnd_;
+}
+
+// Whitespace inside a CDATA section is its text: never cut there.
+void SheetSplicer::cdataStart() {
+    lastEventEnd_ = position() + XML_GetCurrentByteCount(parser_->raw());
+    whitespaceStart_ = -1;
+}
+
+}  // namespace ooxml

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QByteArray>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "reduce/engines/ooxml/PackageParts.h"
+#include "reduce/engines/ooxml/XmlParser.h"
+#include "reduce/engines/ooxml/ZipArchive.h"
+
+namespace ooxml {
+
+// Where a worksheet is cut: rows after lastRow and cells right of lastColumn go.
+struct SheetCut {
+    int lastRow = kMaxRows;
+    int lastColumn = kMaxColumns;
+};
+
+// Rewrites a start tag's attribute value (or removes the attribute when value is empty),
+// leaving every other byte of the tag as it is.
+QByteArray withAttribute(const QByteArray& tag, const char* name,
+                         const std::optional<QByteArray>& value);
+// A spans value clipped to lastColumn; nullopt when no range is left.
+std::optional<QByteArray> clippedSpans(const char* spans, int lastColumn);
+
+// Streams a worksheet part cut as SheetCut says, splicing the source bytes: rows below and
+// cells right of the cut are left out (with the whitespace before them), the dimension and
+// row spans are clipped, merged blocks outside are dropped and those crossing the edge
+// clipped; every other byte comes through as it is. Memory stays bounded by the read size.
+//
+// The first run (keptMerges unknown) measures the output; the second, given the number of
+// merged blocks the first kept, writes it.
+class SheetSplicer : private XmlHandler {
+  public:
+    SheetSplicer(const ZipArchive& archive, std::uint64_t index, std::uint64_t bound, SheetCut cut,
+                 std::optional<int> keptMerges);
+    ~SheetSplicer() override;
+
+    // Fills up to size bytes of output; 0 at the end.
+    std::size_t read(char* data, std::size_t size);
+
+    // Measures the output of the cut: its exact size and how many merged blocks it keeps.
+    struct Measure {
+        std::uint64_t size = 0;
+        int keptMerges = 0;
+    };
+    static Measure measure(const ZipArchive& archive, std::uint64_t index, std::uint64_t bound,
+                           SheetCut cut);
+
+  private:
+    void startElement(const char* name, const char** attributes) override;
+    void endElement(const char* name) override;
+    void characters(const char* text, int length) override;
+    void otherMarkup() override;
+    void cdataStart() override;
+
+    bool pump();
+    bool skipAhead();
+    void afterParse();
+    std::int64_t position() const;
+    void put(const char* data, std::size_t size);
+    void emitTo(std::int64_t position);
+    void replaceTag(std::int64_t at, int length, const QByteArray& tag);
+    void beginDrop(std::int64_t at);
+    QByteArray rawTag(std::int64_t at, int length) const;
+    void startRow(std::int64_t at, int length, const char** attributes);
+    void startCell(std::int64_t at, const char** attributes);
+    void startMergeCell(std::int64_t at, int length, const char** attributes);
+
+    EntryReader reader_;
+    QString partName_;
+    std::unique_ptr<XmlParser> parser_;
+    // Where the current parser's byte 0 lies in the part: a parser resumed after skipping the
+    // rows below the cut starts with a made-up prefix that reopens the worksheet and its data.
+    std::int64_t base_ = 0;
+    bool synthetic_ = false;
+    bool skipping_ = false;
+    std::int64_t skipFrom_ = 0;
+    QByteArray rootTag_;
+    QByteArray sheetDataTag_;
+    QByteArray sheetDataName_;
+    SheetCut cut_;
+    bool measuring_;
+    int keptMergesGiven_;
+    std::string input_;
+    std::string held_;  // input bytes from heldStart_ on, not yet written or skipped
+    std::int64_t heldStart_ = 0;
+    std::int64_t copied_ = 0;  // every input byte before this has been written or skipped
+    std::int64_t lastEventEnd_ = 0;
+    std::int64_t whitespaceStart_ = -1;  // start of the whitespace since the last tag
+    std::int64_t lastStartEnd_ = 0;
+    std::string out_;
+    std::size_t outPos_ = 0;
+    std::uint64_t written_ = 0;
+    bool done_ = false;
+
+    int depth_ = 0;
+    bool dropping_ = false;
+    int dropDepth_ = 0;
+    bool inSheetData_ = false;
+    bool inMerges_ = false;
+    int row_ = 0;
+    int column_ = 0;
+    int keptMerges_ = 0;
+    bool mergeCountAttribute_ = false;
+    std::uint64_t mergeMark_ = 0;
+    std::uint64_t mergeBytes_ = 0;
+};
+
+}  // namespace ooxml

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <expat.h>
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace ooxml {
+
+class ZipArchive;
+
+// Namespaces of the transitional formats, and the prefix that marks the strict ones.
+inline constexpr const char* kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+inline constexpr const char* kRelNs =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+inline constexpr const char* kPackageRelNs =
+    "http://schemas.openxmlformats.org/package/2006/relationships";
+inline constexpr const char* kContentTypesNs =
+    "http://schemas.openxmlformats.org/package/2006/content-types";
+inline constexpr const char* kDrawingNs =
+    "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing";
+inline constexpr const char* kStrictPrefix = "http://purl.oclc.org/ooxml/";
+
+// The local name of an element of the main namespace, or nullptr for any other element.
+const char* mainLocal(const char* expanded);
+// Expanded names are "namespace local"; this splits off the local part.
+const char* localName(const char* expanded);
+// True when an expanded name is local in namespace ns.
+bool isName(const char* expanded, const char* ns, const char* local);
+// The value of an attribute (expanded name) of a start tag, or nullptr.
+const char* attribute(const char** attributes, const char* name);
+
+// Receives a part's events. A handler throws PackageNotTaken or PackageDamaged to stop.
+class XmlHandler {
+  public:
+    virtual ~XmlHandler() = default;
+    virtual void startElement(const char* name, const char** attributes) = 0;
+    virtual void endElement(const char* name) = 0;
+    virtual void characters(const char* /*text*/, int /*length*/) {}
+    // A comment or processing instruction.
+    virtual void otherMarkup() {}
+    // The start of a CDATA section.
+    virtual void cdataStart() { otherMarkup(); }
+};
+
+// A namespace-aware expat parser that refuses document type declarations (a workbook part
+// never has one, and they carry entity bombs) and any non-UTF-8 encoding (splicing works on
+// the bytes as they are). Errors, the handler's included, come out of feed() as exceptions.
+class XmlParser {
+  public:
+    XmlParser(XmlHandler& handler, QString partName, bool wantCharacters);
+    ~XmlParser();
+    XmlParser(const XmlParser&) = delete;
+    XmlParser& operator=(const XmlParser&) = delete;
+
+    void feed(const char* data, std::size_t size, bool last);
+    XML_Parser raw() const { return parser_; }
+
+    // Stops parsing from a handler for good, without an error: feed() returns normally.
+    void abort();
+    bool aborted() const { return aborted_; }
+
+  private:
+    static void XMLCALL onStart(void* self, const XML_Char* name, const XML_Char** attributes);
+    static void XMLCALL onEnd(void* self, const XML_Char* name);
+    static void XMLCALL onCharacters(void* self, const XML_Char* text, int length);
+    static void XMLCALL onDoctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*,
+                                  int);
+    static void XMLCALL onComment(void* self, const XML_Char*);
+    static void XMLCALL onInstruction(void* self, const XML_Char*, const XML_Char*);
+    static void XMLCALL onCdata(void* self);
+    static void XMLCALL onXmlDecl(void* self, const XML_Char*, const XML_Char* encoding, int);
+    void fail(std::exception_ptr error);
+
+    XmlHandler& handler_;
+    QString partName_;
+    XML_Parser parser_;
+    std::exception_ptr error_;
+    bool first_ = true;
+    bool aborted_ = false;
+};
+
+// Parses one entry of the archive, inflating it piece by piece.
+void parseEntry(const ZipArchive& archive, std::uint64_t index, std::uint64_t bound,
+                XmlHandler& handler, bool wantCharacters);
+
+}  // namespace ooxml

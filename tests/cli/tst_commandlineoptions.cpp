@@ -1,0 +1,124 @@
+// Reading quillmarsh-reduce's command line, and its --help.
+
+#include <QRegularExpression>
+#include <QTest>
+
+#include "cli/CommandLineOptions.h"
+
+class TestCommandLineOptions : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void options_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("jobs");
+        QTest::addColumn<bool>("json");
+        QTest::addColumn<bool>("recursive");
+        QTest::addColumn<bool>("check");
+        QTest::addColumn<QStringList>("extensions");
+        QTest::addColumn<QString>("outputFolder");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QStringList>("perFile");
+
+        const QStringList defaults{"xl*", "ods"};
+        QTest::newRow("files only")
+            << QStringList{"a.xls", "b.ods"} << 1 << false << false << false << defaults
+            << QString() << QStringList{"a.xls", "b.ods"} << QStringList{};
+        QTest::newRow("everything, values apart")
+            << QStringList{"--jobs",      "4",    "--json",          "--recursive", "--check",
+                           "--extension", "xlsx", "--output-folder", "out",         "data"}
+            << 4 << true << true << true << QStringList{"xlsx"} << QStringLiteral("out")
+            << QStringList{"data"} << QStringList{"--check", "--output-folder", "out"};
+        QTest::newRow("values after =, repeated extension, -r")
+            << QStringList{"--jobs=2",    "-r", "--extension=xlsx",
+                           "--extension", "*",  "--output-folder=o u t",
+                           "d1",          "d2"}
+            << 2 << false << true << false << QStringList{"xlsx", "*"} << QStringLiteral("o u t")
+            << QStringList{"d1", "d2"} << QStringList{"--output-folder", "o u t"};
+        QTest::newRow("-- ends the options")
+            << QStringList{"--json", "--", "--jobs", "-r.xlsx"} << 1 << true << false << false
+            << defaults << QString() << QStringList{"--jobs", "-r.xlsx"} << QStringList{};
+        QTest::newRow("options after files")
+            << QStringList{"a.xls", "--jobs", "3", "--engine=native"} << 3 << false << false
+            << false << defaults << QString() << QStringList{"a.xls"}
+            << QStringList{"--engine", "native"};
+    }
+    void options() {
+        QFETCH(QStringList, arguments);
+        const ParsedCommandLine parsed = parseCommandLine(arguments);
+        QCOMPARE(parsed.error, QString());
+        const CommandLineOptions& o = parsed.options;
+        QTEST(o.jobs, "jobs");
+        QTEST(o.json, "json");
+        QTEST(o.recursive, "recursive");
+        QTEST(o.check, "check");
+        QTEST(o.extensions, "extensions");
+        QTEST(o.outputFolder, "outputFolder");
+        QTEST(o.arguments, "files");
+        QTEST(o.perFileOptions, "perFile");
+        QVERIFY(!o.help);
+    }
+
+    void errors_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("nothing") << QStringList{} << QStringLiteral("no files given");
+        QTest::newRow("options only") << QStringList{"--json"} << QStringLiteral("no files given");
+        QTest::newRow("unknown") << QStringList{"--fast", "a.xls"}
+                                 << QStringLiteral("unknown option --fast");
+        QTest::newRow("jobs zero")
+            << QStringList{"--jobs", "0", "a.xls"}
+            << QStringLiteral("--jobs needs a whole number of at least 1, not \"0\"");
+        QTest::newRow("jobs word") << QStringList{"--jobs=many", "a.xls"}
+                                   << QStringLiteral(
+                                          "--jobs needs a whole number of at least 1, not "
+                                          "\"many\"");
+        QTest::newRow("jobs missing")
+            << QStringList{"a.xls", "--jobs"} << QStringLiteral("--jobs needs a number");
+        QTest::newRow("folder missing") << QStringList{"a.xls", "--output-folder"}
+                                        << QStringLiteral("--output-folder needs a folder");
+        QTest::newRow("empty extension")
+            << QStringList{"--extension=", "d"}
+            << QStringLiteral("--extension needs an extension such as xlsx or *");
+        QTest::newRow("value on a flag")
+            << QStringList{"--json=yes", "a.xls"} << QStringLiteral("unknown option --json=yes");
+    }
+    void errors() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        QCOMPARE(parseCommandLine(arguments).error, error);
+    }
+
+    void helpNeedsNoFiles() {
+        for (const char* help : {"--help", "-h"}) {
+            const ParsedCommandLine parsed = parseCommandLine({QLatin1String(help)});
+            QCOMPARE(parsed.error, QString());
+            QVERIFY(parsed.options.help);
+        }
+    }
+
+    // Every option the parser takes is in --help, and --help names no other.
+    void helpListsEveryOption() {
+        const QString usage = commandLineUsage();
+        const QStringList taken{"--output-folder", "--jobs",  "--json", "--recursive", "-r",
+                                "--extension",     "--check", "--help", "-h",          "--",
+                                "--engine"};
+        QStringList listed;
+        const QRegularExpression option(QStringLiteral("^  (-\\w)?(?:, )?(--[\\w-]*)?"),
+                                        QRegularExpression::MultilineOption);
+        for (const auto& match : option.globalMatch(usage)) {
+            for (int group : {1, 2}) {
+                if (!match.captured(group).isEmpty()) {
+                    listed << match.captured(group);
+                }
+            }
+        }
+        QStringList expected = taken;
+        expected.sort();
+        listed.sort();
+        QCOMPARE(listed, expected);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestCommandLineOptions)
+#include "tst_commandlineoptions.moc"

@@ -1,0 +1,114 @@
+// The files a quillmarsh-reduce command line names: files as given, folder trees by extension
+// under the rules of "Add All Excel File(s) In Folder".
+
+#include <QDir>
+#include <QTest>
+
+#include "cli/SourceFiles.h"
+#include "folders/FolderTree.h"
+#include "support/FakeShellDialogs.h"
+
+namespace {
+
+// A tree with every kind of file the folder rules tell apart.
+void makeTree(const FolderTree& tree) {
+    tree.file("Book1.xlsx");
+    tree.file("~$Book1.xlsx");  // owner lock file: never taken from a folder
+    tree.file(".hidden.xls");   // plain hidden file: left out
+    tree.file(".readonly.xls");
+    tree.chmod(".readonly.xls", 0444);  // hidden and read-only: taken
+    tree.file("budget.ODS");
+    tree.file("notes.txt");
+    tree.file("REPORT.XLS");
+    tree.file("sub/a.xlsm");
+    tree.file("sub/deeper/b.xlt");
+    tree.file("sub/deeper/c.txt");
+    tree.file("zeta/d.ods");
+    tree.folder("sub/empty");
+}
+
+}  // namespace
+
+class TestSourceFiles : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void folderTrees_data() {
+        QTest::addColumn<QStringList>("extensions");
+        QTest::addColumn<QStringList>("found");
+        // Folder by folder, by name inside a folder (ignoring case).
+        QTest::newRow("default: xl* and ods")
+            << QStringList{"xl*", "ods"}
+            << QStringList{".readonly.xls", "Book1.xlsx", "budget.ODS",      "REPORT.XLS",
+                           "sub/a.xlsm",    "zeta/d.ods", "sub/deeper/b.xlt"};
+        QTest::newRow("one extension") << QStringList{"xlsx"} << QStringList{"Book1.xlsx"};
+        QTest::newRow("every file")
+            << QStringList{"*"}
+            << QStringList{".readonly.xls", "Book1.xlsx",       "budget.ODS",
+                           "notes.txt",     "REPORT.XLS",       "sub/a.xlsm",
+                           "zeta/d.ods",    "sub/deeper/b.xlt", "sub/deeper/c.txt"};
+        QTest::newRow("nothing matches") << QStringList{"docx"} << QStringList{};
+    }
+    void folderTrees() {
+        QFETCH(QStringList, extensions);
+        QFETCH(QStringList, found);
+        FolderTree tree;
+        makeTree(tree);
+        FakeShellDialogs dialogs;
+        const QString folder = tree.root().chopped(1);
+        const QList<SourceFile> files = sourceFilesFrom({folder}, true, extensions, dialogs);
+        QStringList sources;
+        for (const SourceFile& file : files) {
+            sources << file.source;
+            QCOMPARE(file.path, file.source);  // given as an absolute path
+            QVERIFY(file.error.isEmpty());
+        }
+        QStringList expected;
+        for (const QString& name : found) {
+            expected << folder + u'/' + name;
+        }
+        QCOMPARE(sources, expected);
+        QVERIFY(dialogs.boxes.isEmpty());
+    }
+
+    // Files and folders in the order given; a file is taken whatever its name or extension.
+    void argumentsInOrder() {
+        FolderTree tree;
+        makeTree(tree);
+        FakeShellDialogs dialogs;
+        QVERIFY(QDir::setCurrent(tree.root()));
+        const QList<SourceFile> files =
+            sourceFilesFrom({"notes.txt", "zeta/", "~$Book1.xlsx", "sub", "missing.xls"}, true,
+                            {"ods", "xlt"}, dialogs);
+        QStringList sources;
+        QStringList paths;
+        for (const SourceFile& file : files) {
+            sources << file.source;
+            paths << file.path;
+            QVERIFY(file.error.isEmpty());
+        }
+        QCOMPARE(sources, (QStringList{"notes.txt", "zeta/d.ods", "~$Book1.xlsx",
+                                       "sub/deeper/b.xlt", "missing.xls"}));
+        const QString root = tree.root();
+        QCOMPARE(paths, (QStringList{root + "notes.txt", root + "zeta/d.ods", root + "~$Book1.xlsx",
+                                     root + "sub/deeper/b.xlt", root + "missing.xls"}));
+    }
+
+    void folderWithoutRecursive() {
+        FolderTree tree;
+        makeTree(tree);
+        FakeShellDialogs dialogs;
+        QVERIFY(QDir::setCurrent(tree.root()));
+        const QList<SourceFile> files =
+            sourceFilesFrom({"sub", "Book1.xlsx"}, false, {"xl*", "ods"}, dialogs);
+        QCOMPARE(files.size(), 2);
+        QCOMPARE(files[0].source, QStringLiteral("sub"));
+        QCOMPARE(files[0].error,
+                 QStringLiteral("sub is a folder; --recursive takes the workbooks in it."));
+        QCOMPARE(files[1].source, QStringLiteral("Book1.xlsx"));
+        QVERIFY(files[1].error.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSourceFiles)
+#include "tst_sourcefiles.moc"

@@ -1,0 +1,303 @@
+// The native engine behind the automation interface, on packages written here: the trim's
+// cut, every other entry copied as stored, the extents it reports, and what it refuses.
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "reduce/ReduceProgress.h"
+#include "reduce/WorkbookTrim.h"
+#include "reduce/engines/ooxml/FidelityPackage.h"
+#include "reduce/engines/ooxml/OoxmlEngine.h"
+#include "reduce/engines/ooxml/PackageErrors.h"
+
+namespace {
+
+const QString kXlsx =
+    QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml");
+const QString kXltx =
+    QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml");
+const QString kXlsm = QStringLiteral("application/vnd.ms-excel.sheet.macroEnabled.main+xml");
+const QString kXltm = QStringLiteral("application/vnd.ms-excel.template.macroEnabled.main+xml");
+
+// Opens, trims with the program's own trim and saves, as the batch run does.
+void reduce(const QString& source, const QString& target, OoxmlOptions options = {}) {
+    auto engine = makeOoxmlEngine(options);
+    auto application = engine->createApplication();
+    Workbook& workbook = application->openWorkbook(source, false);
+    NoProgress progress;
+    ReduceWorkbook(workbook, progress);
+    workbook.saveAs(target);
+    application->quit();
+}
+
+struct Extents {
+    int filledRow, filledColumn, usedRow, usedColumn;
+};
+
+Extents extentsOf(const QString& path) {
+    auto application = makeOoxmlEngine()->createApplication();
+    auto sheet = application->openWorkbook(path, false).worksheet(1);
+    Extents e{0, 0, sheet->lastUsedRow(), sheet->lastUsedColumn()};
+    try {
+        e.filledRow = sheet->lastFilledRow();
+        e.filledColumn = sheet->lastFilledColumn();
+    } catch (const AutomationError&) {
+    }
+    return e;
+}
+
+}  // namespace
+
+class TestOoxmlEngine : public QObject {
+    Q_OBJECT
+
+  private slots:
+    // Every entry but the cut sheet keeps its name, place, method and compressed bytes; the cut
+    // sheet is exactly the source less the surplus; the other sheets are copied as they are.
+    void keepsEverythingButTheSurplus_data() {
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("workbookType");
+        QTest::addColumn<bool>("macros");
+        QTest::newRow("xlsx") << "xlsx" << kXlsx << false;
+        QTest::newRow("xlsm with a VBA project") << "xlsm" << kXlsm << true;
+        QTest::newRow("xltx template") << "xltx" << kXltx << false;
+        QTest::newRow("xltm template") << "xltm" << kXltm << true;
+    }
+    void keepsEverythingButTheSurplus() {
+        QFETCH(QString, extension);
+        QFETCH(QString, workbookType);
+        QFETCH(bool, macros);
+        QTemporaryDir dir;
+        const QString source = dir.filePath("book." + extension);
+        const QString target = dir.filePath("out." + extension);
+        fidelity::package(workbookType, macros).write(source);
+        reduce(source, target);
+
+        const QList<StoredEntry> before = readZip(source);
+        const QList<StoredEntry> after = readZip(target);
+        QCOMPARE(after.size(), before.size());
+        for (int i = 0; i < before.size(); ++i) {
+            QCOMPARE(after[i].name, before[i].name);
+            QCOMPARE(after[i].method, before[i].method);
+            if (before[i].name == "xl/worksheets/sheet1.xml") {
+                QCOMPARE(after[i].data, fidelity::dataSheetOut());
+            } else {
+                QVERIFY2(after[i].compressed == before[i].compressed, before[i].name.constData());
+            }
+        }
+        QVERIFY(QFileInfo(target).size() < QFileInfo(source).size());
+    }
+
+    // Which cells count: values and formulas, notes, objects anchored to cells; and which
+    // only make the used range.
+    void extents_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("strings");
+        QTest::addColumn<QByteArray>("relationships");
+        QTest::addColumn<QByteArray>("drawing");
+        QTest::addColumn<int>("filledRow");
+        QTest::addColumn<int>("filledColumn");
+        QTest::addColumn<int>("usedRow");
+        QTest::addColumn<int>("usedColumn");
+
+        const QStringList strings = {QStringLiteral("x"), QString()};
+        QTest::newRow("formatting alone fills nothing")
+            << QByteArray(
+                   "<sheetData><row r=\"3\" s=\"1\" customFormat=\"1\"><c r=\"D3\" s=\"1\"/>"
+                   "</row></sheetData>")
+            << strings << QByteArray() << QByteArray() << 0 << 0 << 3 << 4;
+        QTest::newRow("empty shared string and empty value do not fill")
+            << QByteArray(
+                   "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"C1\" "
+                   "t=\"s\"><v>1</v></c><c r=\"E1\"><v></v></c></row></sheetData>")
+            << strings << QByteArray() << QByteArray() << 1 << 1 << 1 << 5;
+        QTest::newRow("formula returning empty text fills")
+            << QByteArray(
+                   "<sheetData><row r=\"2\"><c r=\"B2\" t=\"str\"><f>\"\"</f><v></v></c>"
+                   "</row><row r=\"9\" ht=\"30\" customHeight=\"1\"/></sheetData>")
+            << strings << QByteArray() << QByteArray() << 2 << 2 << 9 << 2;
+        QTest::newRow("array formula fills its whole range")
+            << QByteArray(
+                   "<sheetData><row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"A1:C4\">1</f>"
+                   "<v>1</v></c></row></sheetData>")
+            << strings << QByteArray() << QByteArray() << 4 << 3 << 4 << 3;
+        QTest::newRow("booleans, errors, inline strings fill")
+            << QByteArray(
+                   "<sheetData><row r=\"1\"><c r=\"A1\" t=\"b\"><v>0</v></c></row><row r=\"2\">"
+                   "<c r=\"B2\" t=\"e\"><v>#REF!</v></c></row><row r=\"3\"><c r=\"C3\" "
+                   "t=\"inlineStr\"><is><t>t</t></is></c><c r=\"F3\" t=\"inlineStr\"><is><t>"
+                   "</t></is></c></row></sheetData>")
+            << strings << QByteArray() << QByteArray() << 3 << 3 << 3 << 6;
+        QTest::newRow("notes and anchored objects fill the cells they cover")
+            << QByteArray("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>")
+            << strings
+            << QByteArray(
+                   "<Relationship Id=\"d\" Type=\"http://schemas.openxmlformats.org/"
+                   "officeDocument/2006/relationships/drawing\" Target=\"../drawings/d.xml\"/>")
+            << QByteArray(
+                   "<xdr:oneCellAnchor><xdr:from><xdr:col>7</xdr:col><xdr:colOff>5</xdr:colOff>"
+                   "<xdr:row>2</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:ext cx=\"9\" "
+                   "cy=\"9\"/></xdr:oneCellAnchor><xdr:twoCellAnchor><xdr:from><xdr:col>0"
+                   "</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>10</xdr:row><xdr:rowOff>0"
+                   "</xdr:rowOff></xdr:from><xdr:to><xdr:col>2</xdr:col><xdr:colOff>0</xdr:colOff>"
+                   "<xdr:row>20</xdr:row><xdr:rowOff>7</xdr:rowOff></xdr:to></xdr:twoCellAnchor>")
+            << 21 << 8 << 21 << 8;
+    }
+    void extents() {
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, strings);
+        QFETCH(QByteArray, relationships);
+        QFETCH(QByteArray, drawing);
+        QFETCH(int, filledRow);
+        QFETCH(int, filledColumn);
+        QFETCH(int, usedRow);
+        QFETCH(int, usedColumn);
+        PackageBuilder b;
+        b.sharedStrings = strings;
+        b.sheets.append({QStringLiteral("S"), worksheetXml(body), relationships});
+        if (!drawing.isEmpty()) {
+            b.extraParts.append(
+                {"xl/drawings/d.xml",
+                 "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/"
+                 "spreadsheetDrawing\">" +
+                     drawing + "</xdr:wsDr>"});
+        }
+        QTemporaryDir dir;
+        b.write(dir.filePath("s.xlsx"));
+        const Extents e = extentsOf(dir.filePath("s.xlsx"));
+        QCOMPARE(e.filledRow, filledRow);
+        QCOMPARE(e.filledColumn, filledColumn);
+        QCOMPARE(e.usedRow, usedRow);
+        QCOMPARE(e.usedColumn, usedColumn);
+    }
+
+    // The used range shrinks with each clear; clears into the filled block or short of the
+    // used range's end are refused, and the sheet then stays as it is.
+    void clears() {
+        PackageBuilder b;
+        b.sheets.append(
+            {QStringLiteral("S"),
+             worksheetXml("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>"
+                          "<c r=\"B1\" s=\"1\"/></row><row r=\"2\"><c r=\"B2\"><v>2</v>"
+                          "</c></row><row r=\"7\"><c r=\"J7\" s=\"1\"/></row></sheetData>"),
+             {}});
+        QTemporaryDir dir;
+        b.write(dir.filePath("s.xlsx"));
+        auto application = makeOoxmlEngine()->createApplication();
+        Workbook& workbook = application->openWorkbook(dir.filePath("s.xlsx"), false);
+        auto sheet = workbook.worksheet(1);
+        QCOMPARE(sheet->name(), QStringLiteral("S"));
+        QCOMPARE(sheet->lastUsedRow(), 7);
+        QCOMPARE(sheet->lastUsedColumn(), 10);
+        QVERIFY_THROWS_EXCEPTION(AutomationError, sheet->clearRows(2, 6));
+        QVERIFY_THROWS_EXCEPTION(AutomationError, sheet->clearRows(3, 2));
+        sheet->clearRows(3, 5);
+        QCOMPARE(sheet->lastUsedRow(), 2);
+        QCOMPARE(sheet->lastUsedColumn(), 2);
+        QVERIFY_THROWS_EXCEPTION(AutomationError, sheet->clearColumns(2, 1));
+        QVERIFY_THROWS_EXCEPTION(AutomationError, workbook.worksheet(2));
+    }
+
+    // Packages it must not take or cannot read: a clear description, and nothing written.
+    void refuses_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("damaged");  // else: not taken, for the office
+        QTest::addColumn<QString>("message");
+        QTest::newRow("truncated zip") << "truncated" << true << "The workbook package is damaged";
+        QTest::newRow("duplicate entry names") << "duplicate" << true << "twice";
+        QTest::newRow("sheet part missing") << "missing" << true << "xl/worksheets/sheet1.xml";
+        QTest::newRow("entity bomb") << "entities" << true << "declares a document type";
+        QTest::newRow("inflates past the bound") << "bomb" << true << "more than a workbook part";
+        QTest::newRow("not well-formed") << "malformed" << true << "not well-formed";
+        QTest::newRow("strict namespaces") << "strict" << false << "strict";
+        QTest::newRow("compound file (encrypted)") << "encrypted" << false << "not a zip";
+        QTest::newRow("binary workbook") << "binary" << false << "does not take";
+        QTest::newRow("rows out of order") << "unordered" << false << "out of order";
+    }
+    void refuses() {
+        QFETCH(QString, kind);
+        QFETCH(bool, damaged);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("w.xlsx");
+        PackageBuilder b;
+        QByteArray sheet = worksheetXml(
+            "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+            "</sheetData>");
+        OoxmlOptions options;
+        if (kind == "entities") {
+            sheet =
+                "<?xml version=\"1.0\"?><!DOCTYPE worksheet [<!ENTITY a \"aaaaaaaaaa\">"
+                "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;"
+                "&b;&b;&b;\">]><worksheet xmlns=\"http://schemas.openxmlformats.org/"
+                "spreadsheetml/2006/main\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\">"
+                "<is><t>&c;</t></is></c></row></sheetData></worksheet>";
+        } else if (kind == "bomb") {
+            sheet = worksheetXml("<sheetData>" + QByteArray(8 << 20, ' ') + "</sheetData>");
+            options.partBound = 1 << 20;
+        } else if (kind == "malformed") {
+            sheet = worksheetXml("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</c></row></sheetData>");
+        } else if (kind == "strict") {
+            sheet.replace("http://schemas.openxmlformats.org/spreadsheetml/2006/main",
+                          "http://purl.oclc.org/ooxml/spreadsheetml/main");
+        } else if (kind == "unordered") {
+            sheet = worksheetXml("<sheetData><row r=\"2\"/><row r=\"1\"/></sheetData>");
+        } else if (kind == "binary") {
+            b.workbookType =
+                QStringLiteral("application/vnd.ms-excel.sheet.binary.macroEnabled.main");
+        }
+        b.sheets.append({QStringLiteral("S"), sheet, {}});
+        QList<PackageEntry> entries = b.entries();
+        if (kind == "missing") {
+            entries.removeIf([](const PackageEntry& e) { return e.name.contains("sheet1"); });
+        }
+        if (kind == "duplicate") {
+            entries.append({"xl/worksheets/sheet9.xml", sheet});
+        }
+        writeZip(path, entries);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        if (kind == "truncated") {
+            bytes.truncate(bytes.size() / 2);
+        } else if (kind == "duplicate") {
+            bytes.replace("xl/worksheets/sheet9.xml", "xl/worksheets/sheet1.xml");
+        } else if (kind == "encrypted") {
+            bytes = QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0');
+        }
+        file.resize(0);
+        file.write(bytes);
+        file.close();
+
+        auto application = makeOoxmlEngine(options)->createApplication();
+        try {
+            application->openWorkbook(path, false);
+            QFAIL("opened");
+        } catch (const ooxml::PackageDamaged& e) {
+            QVERIFY2(damaged, qPrintable(e.description()));
+            QVERIFY2(e.description().contains(message), qPrintable(e.description()));
+        } catch (const ooxml::PackageNotTaken& e) {
+            QVERIFY2(!damaged, qPrintable(e.description()));
+            QVERIFY2(e.description().contains(message), qPrintable(e.description()));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"w.xlsx"});
+    }
+
+    // A failed save leaves nothing at the target.
+    void failedSaveLeavesNothing() {
+        QTemporaryDir dir;
+        const QString source = dir.filePath("book.xlsx");
+        fidelity::package(kXlsx, false).write(source);
+        auto application = makeOoxmlEngine()->createApplication();
+        Workbook& workbook = application->openWorkbook(source, false);
+        NoProgress progress;
+        ReduceWorkbook(workbook, progress);
+        // The parts are read again while saving: a source cut short meanwhile fails the save.
+        QVERIFY(QFile::resize(source, QFileInfo(source).size() / 2));
+        QVERIFY_THROWS_EXCEPTION(AutomationError, workbook.saveAs(dir.filePath("out.xlsx")));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"book.xlsx"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOoxmlEngine)
+#include "tst_ooxmlengine.moc"

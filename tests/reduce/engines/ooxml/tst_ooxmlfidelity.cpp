@@ -1,0 +1,113 @@
+// What a real LibreOffice reads from the native engine's cut: the same values, formulas,
+// names, chart sources, notes and objects as from the source, on packages written here and on
+// workbooks the office wrote itself; and the native and office paths side by side.
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "WorkbookMaker.h"
+#include "reduce/ReduceProgress.h"
+#include "reduce/WorkbookTrim.h"
+#include "reduce/engines/libreoffice/LibreOfficeEngine.h"
+#include "reduce/engines/ooxml/FidelityPackage.h"
+#include "reduce/engines/ooxml/OoxmlEngine.h"
+
+namespace {
+
+void reduceWith(SpreadsheetEngine& engine, const QString& source, const QString& target) {
+    auto application = engine.createApplication();
+    Workbook& workbook = application->openWorkbook(source, false);
+    NoProgress progress;
+    ReduceWorkbook(workbook, progress);
+    workbook.saveAs(target);
+    application->quit();
+}
+
+}  // namespace
+
+class TestOoxmlFidelity : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() { maker_ = std::make_unique<WorkbookMaker>(); }
+    void cleanupTestCase() { maker_.reset(); }
+
+    // The package written here: every cell of the kept block reads as before, formulas
+    // pointing into the cut rows included.
+    void officeReadsTheSameCells() {
+        const QString source = dir_.filePath("fidelity.xlsx");
+        const QString target = dir_.filePath("fidelity-native.xlsx");
+        fidelity::package(QStringLiteral("application/vnd.openxmlformats-officedocument."
+                                         "spreadsheetml.sheet.main+xml"),
+                          false)
+            .write(source);
+        auto engine = makeOoxmlEngine();
+        reduceWith(*engine, source, target);
+        const auto before = maker_->read(source, 16);
+        const auto after = maker_->read(target, 16);
+        QCOMPARE(after.sheetCount, before.sheetCount);
+        QCOMPARE(after.cells, before.cells);
+        QCOMPARE(after.shown, before.shown);
+        QCOMPARE(after.cells[0][1][3], QStringLiteral("=A2*2"));
+        QCOMPARE(after.cells[0][2][3], QStringLiteral("=A3*2"));
+        QCOMPARE(after.noteCount, before.noteCount);
+    }
+
+    // Workbooks the office wrote, with notes, shapes, pictures, charts and names reaching into
+    // the surplus: the native cut reads back as the source does, as the office's own cut does.
+    void officeWorkbooksReadAsBefore() {
+        SheetSpec data;
+        data.name = QStringLiteral("Data");
+        for (int r = 2; r <= 40; ++r) {
+            data.cells.append({r, 1, double(r)});
+            data.cells.append({r, 2, QStringLiteral("=A%1*2").arg(r)});
+        }
+        data.cells.append({1, 1, QStringLiteral("Value")});
+        data.cells.append({1, 3, QStringLiteral("=SUM(A2:A65536)")});
+        data.cells.append({1, 4, QStringLiteral("=COUNTIF(A2:A5000;\">3\")")});
+        data.filled = {{1, 1, 3000, 30}};
+        data.notes = {{3, 6, QStringLiteral("note")}};
+        data.shapes = {{45, 2, 48, 3}};
+        data.images = {{50, 1, 52, 2}};
+        data.charts = {{2, 1, 2000, 1}};
+        SheetSpec other;
+        other.name = QStringLiteral("Other");
+        other.cells = {{1, 1, QStringLiteral("=Data!A2000")}, {2, 2, QStringLiteral("text")}};
+        other.filled = {{1, 1, 65536, 3}};
+        SheetSpec empty;
+        empty.name = QStringLiteral("Empty");
+        empty.filled = {{1, 1, 100, 5}};
+
+        const QString source = dir_.filePath("made.xlsx");
+        maker_->make(source, {data, other, empty}, QString(),
+                     {{QStringLiteral("Block"), QStringLiteral("$Data.$A$2:$B$3000")}});
+        const QString native = dir_.filePath("made-native.xlsx");
+        const QString office = dir_.filePath("made-office.xlsx");
+        auto nativeEngine = makeOoxmlEngine();
+        reduceWith(*nativeEngine, source, native);
+        auto officeEngine = makeLibreOfficeEngine();
+        reduceWith(*officeEngine, source, office);
+
+        const auto before = maker_->read(source, 12);
+        const auto fromNative = maker_->read(native, 12);
+        const auto fromOffice = maker_->read(office, 12);
+        QCOMPARE(fromNative.cells, before.cells);
+        QCOMPARE(fromNative.shown, before.shown);
+        QCOMPARE(fromNative.names, before.names);
+        QCOMPARE(fromNative.chartRanges, before.chartRanges);
+        QCOMPARE(fromNative.noteCount, before.noteCount);
+        QCOMPARE(fromNative.shapeCount, before.shapeCount);
+        QCOMPARE(fromNative.cells, fromOffice.cells);
+        QCOMPARE(fromNative.names, fromOffice.names);
+        QVERIFY(QFileInfo(native).size() < QFileInfo(source).size());
+        qInfo("sizes: source %lld, native %lld, office %lld", QFileInfo(source).size(),
+              QFileInfo(native).size(), QFileInfo(office).size());
+    }
+
+  private:
+    std::unique_ptr<WorkbookMaker> maker_;
+    QTemporaryDir dir_;
+};
+
+QTEST_GUILESS_MAIN(TestOoxmlFidelity)
+#include "tst_ooxmlfidelity.moc"

@@ -1,0 +1,176 @@
+// The native engine's cut, on worksheet parts written here byte by byte: what goes, what is
+// clipped, and that every kept byte comes through as it was.
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "reduce/engines/ooxml/OoxmlPackage.h"
+#include "reduce/engines/ooxml/PackageBuilder.h"
+#include "reduce/engines/ooxml/PackageErrors.h"
+
+using ooxml::OoxmlPackage;
+
+namespace {
+
+// Writes a one-sheet package with the given sheet body, cuts it and returns the saved sheet.
+QByteArray cutSheet(const QString& folder, const QByteArray& body, int lastRow, int lastColumn) {
+    PackageBuilder b;
+    b.sharedStrings = {QStringLiteral("x")};
+    b.sheets.append({QStringLiteral("S"), worksheetXml(body), {}});
+    const QString source = folder + "/in.xlsx";
+    const QString target = folder + "/out.xlsx";
+    b.write(source);
+    OoxmlPackage package(source);
+    package.worksheets()[0].cut = {lastRow, lastColumn};
+    package.save(target);
+    for (const StoredEntry& e : readZip(target)) {
+        if (e.name == "xl/worksheets/sheet1.xml") return e.data;
+    }
+    return {};
+}
+
+}  // namespace
+
+class TestSheetSplice : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void cut_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("lastRow");
+        QTest::addColumn<int>("lastColumn");
+        QTest::addColumn<QByteArray>("expected");
+
+        QTest::newRow("rows below go with the whitespace before them")
+            << QByteArray(
+                   "<dimension ref=\"A1:B900\"/>\n<sheetData>\n"
+                   "  <row r=\"1\" spans=\"1:2\"><c r=\"A1\"><v>1</v></c></row>\n"
+                   "  <row r=\"2\" spans=\"1:2\" s=\"1\" customFormat=\"1\"/>\n"
+                   "  <row r=\"900\" ht=\"30\" customHeight=\"1\"><c r=\"B900\" s=\"1\"/></row>\n"
+                   "</sheetData>\n<pageMargins left=\"0.7\"/>")
+            << 1 << 2
+            << QByteArray(
+                   "<dimension ref=\"A1:B1\"/>\n<sheetData>\n"
+                   "  <row r=\"1\" spans=\"1:2\"><c r=\"A1\"><v>1</v></c></row>\n"
+                   "</sheetData>\n<pageMargins left=\"0.7\"/>");
+        QTest::newRow("cells right go, spans clipped, kept cells byte for byte")
+            << QByteArray(
+                   "<dimension ref='A1:Z2'/><sheetData>"
+                   "<row r='1' spans='1:26' x14ac:dyDescent='0.25' xmlns:x14ac='urn:x'>"
+                   "<c r='A1' s='0' t='s'><v>0</v></c> <c r='B1'><f>SUM(A1:A99)</f><v>0</v></c>"
+                   "<c r='Z1' s='1'/></row>"
+                   "<row r='2' spans='3:26'><c r='Z2' s='1'/></row></sheetData>")
+            << 2 << 2
+            << QByteArray(
+                   "<dimension ref='A1:B2'/><sheetData>"
+                   "<row r='1' spans='1:2' x14ac:dyDescent='0.25' xmlns:x14ac='urn:x'>"
+                   "<c r='A1' s='0' t='s'><v>0</v></c> <c r='B1'><f>SUM(A1:A99)</f><v>0</v></c>"
+                   "</row><row r='2'></row></sheetData>");
+        QTest::newRow("cells and rows without references")
+            << QByteArray(
+                   "<sheetData><row><c><v>1</v></c><c><v>2</v></c><c s=\"1\"/></row>"
+                   "<row s=\"1\" customFormat=\"1\"/></sheetData>")
+            << 1 << 2
+            << QByteArray("<sheetData><row><c><v>1</v></c><c><v>2</v></c></row></sheetData>");
+        QTest::newRow("merges outside dropped, crossing clipped, one cell left dropped")
+            << QByteArray(
+                   "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>1</v></c>"
+                   "<c r=\"C1\" s=\"1\"/></row><row r=\"5\" s=\"1\" "
+                   "customFormat=\"1\"/></sheetData>"
+                   "<mergeCells count=\"4\"><mergeCell ref=\"A1:D1\"/><mergeCell ref=\"B1:C3\"/>"
+                   "<mergeCell ref=\"C1:C2\"/><mergeCell ref=\"A4:B5\"/></mergeCells>"
+                   "<pageMargins left=\"0.7\"/>")
+            << 2 << 2
+            << QByteArray(
+                   "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>1</v></c>"
+                   "</row></sheetData>"
+                   "<mergeCells count=\"2\"><mergeCell ref=\"A1:B1\"/><mergeCell ref=\"B1:B2\"/>"
+                   "</mergeCells><pageMargins left=\"0.7\"/>");
+        QTest::newRow("no merge left: the element goes")
+            << QByteArray(
+                   "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                   "<row r=\"3\" s=\"1\" customFormat=\"1\"/></sheetData>\n"
+                   "<mergeCells count=\"1\">\n <mergeCell ref=\"A3:C3\"/>\n</mergeCells>\n"
+                   "<pageMargins left=\"0.7\"/>")
+            << 1 << 1
+            << QByteArray(
+                   "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>\n"
+                   "<pageMargins left=\"0.7\"/>");
+        QTest::newRow("comments, instructions and text come through")
+            << QByteArray(
+                   "<sheetData><!-- kept --><row r=\"1\"><c r=\"A1\" t=\"inlineStr\">"
+                   "<is><t>a &amp; b</t></is></c></row><?pi x?>"
+                   "<row r=\"2\"><c r=\"A2\" s=\"1\"/></row></sheetData>")
+            << 1 << 1
+            << QByteArray(
+                   "<sheetData><!-- kept --><row r=\"1\"><c r=\"A1\" t=\"inlineStr\">"
+                   "<is><t>a &amp; b</t></is></c></row><?pi x?></sheetData>");
+        QTest::newRow("markup among the rows below stays, rows around it go")
+            << QByteArray(
+                   "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>\n<row r=\"2\">"
+                   "<c r=\"A2\" s=\"1\"/></row>\n<!-- c -->\n<row r=\"3\"/>\n</sheetData>")
+            << 1 << 1
+            << QByteArray(
+                   "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>\n<!-- c -->\n"
+                   "</sheetData>");
+    }
+    void cut() {
+        QFETCH(QByteArray, body);
+        QFETCH(int, lastRow);
+        QFETCH(int, lastColumn);
+        QFETCH(QByteArray, expected);
+        QTemporaryDir dir;
+        QCOMPARE(cutSheet(dir.path(), body, lastRow, lastColumn), worksheetXml(expected));
+    }
+
+    // Names with a prefix, as some writers give them.
+    void prefixedNames() {
+        const QByteArray head =
+            "<?xml version=\"1.0\"?><x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/"
+            "spreadsheetml/2006/main\">";
+        const QByteArray kept = "<x:row r=\"1\"><x:c r=\"A1\"><x:v>1</x:v></x:c></x:row>";
+        const QByteArray source = head + "<x:dimension ref=\"A1:C9\"/><x:sheetData>" + kept +
+                                  "<x:row r=\"2\" s=\"1\"/><x:row r=\"9\"><x:c r=\"C9\" "
+                                  "s=\"1\"/></x:row></x:sheetData ></x:worksheet>";
+        PackageBuilder b;
+        b.sheets.append({QStringLiteral("S"), source, {}});
+        QTemporaryDir dir;
+        b.write(dir.filePath("in.xlsx"));
+        OoxmlPackage package(dir.filePath("in.xlsx"));
+        QCOMPARE(package.worksheets()[0].facts.lastFilledRow, 1);
+        QCOMPARE(package.worksheets()[0].facts.lastUsedRow, 9);
+        package.worksheets()[0].cut = {1, 1};
+        package.save(dir.filePath("out.xlsx"));
+        const QByteArray expected = head + "<x:dimension ref=\"A1\"/><x:sheetData>" + kept +
+                                    "</x:sheetData ></x:worksheet>";
+        QCOMPARE(readZip(dir.filePath("out.xlsx"))[6].data, expected);
+    }
+
+    // A sheet far larger than any buffer: rows kept and dropped across many reads.
+    void cutsLargeSheetAcrossReads() {
+        QByteArray body = "<sheetData>";
+        QByteArray expected = "<sheetData>";
+        for (int r = 1; r <= 60000; ++r) {
+            QByteArray row = "<row r=\"" + QByteArray::number(r) + "\" spans=\"1:3\">";
+            QByteArray kept = row;
+            for (int c = 0; c < 3; ++c) {
+                const QByteArray cell = "<c r=\"" + QByteArray(1, char('A' + c)) +
+                                        QByteArray::number(r) + "\"><v>" +
+                                        QByteArray::number(r * 3 + c) + "</v></c>";
+                row += cell;
+                if (c < 2) kept += cell;
+            }
+            body += row + "</row>\n";
+            if (r <= 40000) {
+                expected += kept.replace("spans=\"1:3\"", "spans=\"1:2\"") + "</row>\n";
+            }
+        }
+        body += "</sheetData>";
+        expected += "</sheetData>";
+        QTemporaryDir dir;
+        QCOMPARE(cutSheet(dir.path(), body, 40000, 2), worksheetXml(expected));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSheetSplice)
+#include "tst_sheetsplice.moc"
