@@ -6,6 +6,7 @@
 
 #include "reduce/engines/ooxml/PackageErrors.h"
 #include "reduce/engines/ooxml/ZipArchive.h"
+#include "reduce/engines/ooxml/ZipWriter.h"
 
 namespace ooxml {
 
@@ -211,16 +212,8 @@ void OoxmlPackage::save(const QString& target) {
         if (sheet.needsRewrite()) rewrites[sheet.entry] = &sheet;
     }
 
-    int code = 0;
-    zip_t* out = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (!out) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        const QString text = QString::fromUtf8(zip_error_strerror(&error));
-        zip_error_fini(&error);
-        QFile::remove(path);
-        throw AutomationError(QStringLiteral("%1 could not be written: %2").arg(path, text));
-    }
+    ZipWriter writer(path);
+    zip_t* out = writer.handle();
     std::vector<SplicedSource*> spliced;
     QString error;
     try {
@@ -243,24 +236,24 @@ void OoxmlPackage::save(const QString& target) {
                 source = zip_source_function(out, &SplicedSource::callback, state.get());
                 if (!source) {
                     zip_error_fini(&state->zipError);
-                    throw AutomationError(QString::fromUtf8(zip_strerror(out)));
+                    throw AutomationError(writer.errorText());
                 }
                 spliced.push_back(state.release());  // the source owns it now
                 method = ZIP_CM_DEFLATE;
             } else {
                 // The whole entry as it is stored: libzip copies its compressed bytes.
                 source = zip_source_zip(out, zip.handle(), i, ZIP_FL_COMPRESSED, 0, -1);
-                if (!source) throw AutomationError(QString::fromUtf8(zip_strerror(out)));
+                if (!source) throw AutomationError(writer.errorText());
             }
             const zip_int64_t added = zip_file_add(out, name.constData(), source, ZIP_FL_ENC_GUESS);
             if (added < 0) {
                 zip_source_free(source);
-                throw AutomationError(QString::fromUtf8(zip_strerror(out)));
+                throw AutomationError(writer.errorText());
             }
             const auto at = zip_uint64_t(added);
             if (zip_set_file_compression(out, at, method, 0) < 0 ||
                 ((st.valid & ZIP_STAT_MTIME) && zip_file_set_mtime(out, at, st.mtime, 0) < 0)) {
-                throw AutomationError(QString::fromUtf8(zip_strerror(out)));
+                throw AutomationError(writer.errorText());
             }
             zip_uint8_t os = 0;
             zip_uint32_t attributes = 0;
@@ -268,20 +261,16 @@ void OoxmlPackage::save(const QString& target) {
                 zip_file_set_external_attributes(out, at, 0, os, attributes);
             }
         }
-    } catch (const std::exception& e) {
-        error = describe(e);
-    }
-    if (error.isEmpty()) {
-        if (zip_close(out) == 0) {
+        if (writer.commit()) {
             return;
         }
         for (SplicedSource* s : spliced) {
             if (!s->error.isEmpty()) error = s->error;
         }
-        if (error.isEmpty()) error = QString::fromUtf8(zip_strerror(out));
+        if (error.isEmpty()) error = writer.errorText();
+    } catch (const std::exception& e) {
+        error = describe(e);
     }
-    zip_discard(out);
-    QFile::remove(path);
     throw AutomationError(QStringLiteral("%1 could not be written: %2").arg(path, error));
 }
 

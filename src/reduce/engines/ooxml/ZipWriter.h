@@ -1,0 +1,34 @@
+#pragma once
+
+#include <zip.h>
+
+#include <QString>
+
+namespace ooxml {
+
+// A package being written to path. Until commit() succeeds, the writer owns what it has made:
+// destroyed on any other way out, it discards the archive and removes the file, so no partial
+// package is left behind.
+class ZipWriter {
+  public:
+    // Creates or truncates path. Throws AutomationError when it cannot.
+    explicit ZipWriter(const QString& path);
+    ~ZipWriter();
+    ZipWriter(const ZipWriter&) = delete;
+    ZipWriter& operator=(const ZipWriter&) = delete;
+
+    zip_t* handle() const { return zip_; }
+    const QString& path() const { return path_; }
+    // libzip's description of the last failure on this archive.
+    QString errorText() const;
+
+    // Writes the archive out. False when that failed; the writer still cleans up then.
+    bool commit();
+
+  private:
+    QString path_;
+    zip_t* zip_ = nullptr;
+    bool committed_ = false;
+};
+
+}  // namespace ooxml
