@@ -18,7 +18,7 @@ LAYERS = [
     ["mainwindow"],                             # the main window above them
     ["app", "cli"],                             # the two front ends
 ]
-# Folders of one layer that stay apart.
+# Folders that stay apart from the others of their layer: each engine, each front end.
 APART = {"reduce/engines/*", "app", "cli"}
 # Only the LibreOffice engine speaks UNO.
 UNO_FOLDER = "reduce/engines/libreoffice"
@@ -32,10 +32,8 @@ def unit_of(folder):
     if len(parts) >= 3 and parts[0] == "reduce" and parts[1] == "engines":
         return "reduce/engines/*", "/".join(parts[:3])
     for key in ("reduce/engines", parts[0]):
-        if folder == key or folder.startswith(key + "/"):
-            for rank, names in enumerate(LAYERS):
-                if key in names:
-                    return key, key
+        if (folder == key or folder.startswith(key + "/")) and rank_of(key) is not None:
+            return key, key
     return None, None
 
 
@@ -72,7 +70,7 @@ def main(root):
                 problems.append(f"{relative}:{number}: {target} is in no layer")
             elif rank_of(target_key) > rank_of(key):
                 problems.append(f"{relative}:{number}: includes {target}, a layer above")
-            elif target_unit != unit and key == target_key and key in APART:
+            elif target_unit != unit and key in APART and target_key in APART:
                 problems.append(f"{relative}:{number}: includes {target}, which stays apart")
     for problem in problems:
         print(problem)

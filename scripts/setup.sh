@@ -10,6 +10,8 @@ need=(g++ cmake make pkg-config qt6-base-dev libreoffice-dev libreoffice-dev-com
     libzip-dev libexpat1-dev)
 # What the install and package tests use: validators, manual pages, Debian package tools.
 need+=(desktop-file-utils appstream man-db dpkg-dev file)
+# The check that includes follow the layers.
+need+=(python3)
 if [[ "${QUILLMARSH_WITH_BENCH:-0}" == 1 ]]; then
     need+=(libbenchmark-dev)
 fi

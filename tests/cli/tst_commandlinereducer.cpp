@@ -38,6 +38,8 @@ class TestCommandLineReducer : public QObject {
     void namesOfAnyKind();
     void engineChoice_data();
     void engineChoice();
+    void jsonNamesTheEngineThatOpenedEachFile_data();
+    void jsonNamesTheEngineThatOpenedEachFile();
     void workersGetTheSameChecksAndNames();
 
   private:
@@ -342,6 +344,39 @@ void TestCommandLineReducer::engineChoice() {
         QCOMPARE(fields[3], work_.filePath(QStringLiteral("out/") + result));
         QVERIFY(QFile::exists(fields[3]));
     }
+}
+
+void TestCommandLineReducer::jsonNamesTheEngineThatOpenedEachFile_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("engines");  // each file's "engine", in order; "null" for none
+    const QString ooxml = QStringLiteral("Quillmarsh OOXML engine");
+    const QString office = QStringLiteral("LibreOffice");
+    QTest::newRow("xlsx cut in-process, ods through the office")
+        << QStringList{"Quarterly Report ä.xlsx", "budget.ods"} << QStringList{ooxml, office};
+    QTest::newRow("xlsx the in-process engine declines")
+        << QStringList{"strict.xlsx"} << QStringList{office};
+    QTest::newRow("--engine office")
+        << QStringList{"--engine", "office", "Quarterly Report ä.xlsx"} << QStringList{office};
+    QTest::newRow("a file no engine opens") << QStringList{"notes.xls"} << QStringList{"null"};
+    QTest::newRow("workers report it too")
+        << QStringList{"--jobs", "2", "budget.ods", "Quarterly Report ä.xlsx", "strict.xlsx"}
+        << QStringList{office, ooxml, office};
+}
+
+void TestCommandLineReducer::jsonNamesTheEngineThatOpenedEachFile() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, engines);
+    QProcess* p = start(QStringList{"--json", "--check"} + arguments);
+    QVERIFY(p->waitForFinished(240000));
+    QStringList found;
+    for (const QByteArray& line : p->readAllStandardOutput().split('\n')) {
+        const QJsonObject object = QJsonDocument::fromJson(line).object();
+        if (object.value(QStringLiteral("type")).toString() == QLatin1String("file")) {
+            const QJsonValue engine = object.value(QStringLiteral("engine"));
+            found << (engine.isNull() ? QStringLiteral("null") : engine.toString());
+        }
+    }
+    QCOMPARE(found, engines);
 }
 
 // An Excel 4.0 worksheet (a plain record stream): 42 in A1, =A1*2 is not written in this
