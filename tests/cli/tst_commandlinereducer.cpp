@@ -76,7 +76,7 @@ void TestCommandLineReducer::initTestCase() {
     junk.write("these are my notes, not a workbook\n");
     QDir(work_.path()).mkdir(QStringLiteral("out"));
 
-    // A workbook in the strict namespaces: the office reads it, the native engine leaves it.
+    // A workbook in the strict namespaces: the office reads it, the OOXML engine leaves it.
     PackageBuilder strict;
     QByteArray rows;
     for (int r = 1; r <= 3000; ++r) {

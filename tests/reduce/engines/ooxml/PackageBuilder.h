@@ -1,6 +1,6 @@
 #pragma once
 
-// Writes small Office Open XML workbook packages from literal XML, for the native engine's
+// Writes small Office Open XML workbook packages from literal XML, for the OOXML engine's
 // tests: exactly the parts, order and compression a test asks for.
 
 #include <zip.h>

@@ -1,4 +1,4 @@
-// The native engine behind the automation interface, on packages written here: the trim's
+// The OOXML engine behind the automation interface, on packages written here: the trim's
 // cut, every other entry copied as stored, the extents it reports, and what it refuses.
 
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-// What a real LibreOffice reads from the native engine's cut: the same values, formulas,
+// What a real LibreOffice reads from the OOXML engine's cut: the same values, formulas,
 // names, chart sources, notes and objects as from the source, on packages written here and on
-// workbooks the office wrote itself; and the native and office paths side by side.
+// workbooks the office wrote itself; and the in-process and office paths side by side.
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -54,7 +54,7 @@ class TestOoxmlFidelity : public QObject {
     }
 
     // Workbooks the office wrote, with notes, shapes, pictures, charts and names reaching into
-    // the surplus: the native cut reads back as the source does, as the office's own cut does.
+    // the surplus: the in-process cut reads back as the source does, as the office's own cut does.
     void officeWorkbooksReadAsBefore() {
         SheetSpec data;
         data.name = QStringLiteral("Data");

@@ -1,4 +1,4 @@
-// The native engine's cut, on worksheet parts written here byte by byte: what goes, what is
+// The OOXML engine's cut, on worksheet parts written here byte by byte: what goes, what is
 // clipped, and that every kept byte comes through as it was.
 
 #include <QTemporaryDir>

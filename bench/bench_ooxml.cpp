@@ -1,4 +1,4 @@
-// The native engine against the office path, side by side. Targets: a bloated workbook of
+// The OOXML engine against the office path, side by side. Targets: a bloated workbook of
 // 10 KB to 1 MB reduced end to end in under 50 ms; a 200,000 x 20 workbook formatted to row
 // 1,048,576 at least 5 x faster than the office; at least 50 MB/s of sheet XML on one core;
 // peak resident memory under 64 MB, also for a sheet that inflates to 1 GB.
