@@ -177,11 +177,14 @@ void TestCommandLineBatch::jobsKeepTheOrderAndTheResults() {
         QJsonArray{sheet(1, "Sheet1", kRowsCutOds, 28),
                    sheet(2, "Payroll", 0, 0, QStringLiteral("The sheet is protected."))},
     };
+    // The engine that opened each file; none opened the notes.
+    const QJsonValue engines[] = {QStringLiteral("Quillmarsh OOXML engine"), QJsonValue::Null,
+                                  QStringLiteral("LibreOffice")};
     for (int i = 0; i < sources.size(); ++i) {
         const QJsonObject& line = lines[i];
         QCOMPARE(line.value("type").toString(), QStringLiteral("file"));
         QCOMPARE(line.value("source").toString(), sources[i]);
-        QCOMPARE(line.value("engine").toString(), QStringLiteral("LibreOffice"));
+        QCOMPARE(line.value("engine"), engines[i]);
         QVERIFY(line.value("seconds").toDouble() > 0);
         const qint64 sizeBefore = QFileInfo(work_.filePath(sources[i])).size();
         QCOMPARE(line.value("bytes_before").toInteger(-2), sizeBefore);
