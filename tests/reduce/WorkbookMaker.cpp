@@ -43,6 +43,7 @@
 
 #include "reduce/engines/libreoffice/LibreOfficeEngine.h"
 #include "reduce/engines/libreoffice/OfficeProcess.h"
+#include "reduce/engines/libreoffice/UnoStrings.h"
 
 using namespace lo;
 using css::uno::Any;

@@ -20,6 +20,7 @@
 #include "reduce/engines/libreoffice/OfficeDocument.h"
 #include "reduce/engines/libreoffice/OfficeProcess.h"
 #include "reduce/engines/libreoffice/RunningOffice.h"
+#include "reduce/engines/libreoffice/UnoStrings.h"
 
 using namespace lo;
 using css::uno::Any;

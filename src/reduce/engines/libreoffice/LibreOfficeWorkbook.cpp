@@ -17,6 +17,7 @@
 
 #include "reduce/engines/libreoffice/LibreOfficeWorksheet.h"
 #include "reduce/engines/libreoffice/OfficeDocument.h"
+#include "reduce/engines/libreoffice/UnoStrings.h"
 #include "shell/FileCopy.h"
 
 namespace lo {

@@ -25,6 +25,8 @@
 #include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/util/XProtectable.hpp>
 
+#include "reduce/engines/libreoffice/UnoStrings.h"
+
 namespace lo {
 
 using css::uno::Any;

@@ -5,7 +5,7 @@
 #include <QString>
 #include <com/sun/star/lang/XComponent.hpp>
 
-#include "reduce/engines/libreoffice/OfficeProcess.h"
+#include "reduce/engines/libreoffice/UnoStrings.h"
 
 namespace lo {
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// One private LibreOffice process and the connection to it. Internal to the engine: the UNO
-// types used here never leave src/reduce/libreoffice/.
+// One private LibreOffice process and the connection to it: start, connect, calls under the
+// watchdog, shutdown. Internal to the engine: the UNO types used here never leave
+// src/reduce/engines/libreoffice/.
 
 #include <sys/types.h>
 
@@ -9,29 +10,15 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
-#include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
-#include <com/sun/star/uno/Exception.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
-#include <condition_variable>
 #include <functional>
-#include <initializer_list>
-#include <memory>
-#include <mutex>
-#include <thread>
+
+#include "reduce/engines/libreoffice/CallWatchdog.h"
 
 namespace lo {
 
 namespace css = com::sun::star;
-
-// Converts between the office's strings and Qt's.
-QString toQString(const rtl::OUString& s);
-rtl::OUString toOUString(const QString& s);
-rtl::OUString fileUrl(const QString& path);
-
-// Named arguments for the office's load and store calls: {{"Hidden", Any(true)}, ...}.
-css::uno::Sequence<css::beans::PropertyValue> namedArguments(
-    std::initializer_list<std::pair<const char*, css::uno::Any>> list);
 
 class OfficeProcess {
   public:
@@ -62,11 +49,6 @@ class OfficeProcess {
     void shutdown();
     bool ended() const { return ended_; }
 
-    // Kills every office process this program started. Async-signal-safe: for signal handlers.
-    static void killAllNow() noexcept;
-    // Kills them all and removes their private profiles: for ending the program at once.
-    static void endAllNow();
-
     pid_t processGroup() const { return pid_; }
 
     // A path inside the office's private folder, which leaves with it; parent folders are made.
@@ -76,11 +58,9 @@ class OfficeProcess {
     void start(const QString& sofficePath);
     void spawnWithPipe(const QString& sofficePath);
     void spawn();
-    static QString officeBinaryFor(const QString& sofficePath);
     void connect();
     bool processAlive();
     void killAndReap();
-    void watch();
     void throwEnded(const QString& cause);
     void throwIfEnded() const;
 
@@ -98,14 +78,9 @@ class OfficeProcess {
     css::uno::Reference<css::uno::XComponentContext> context_;
     css::uno::Reference<css::frame::XDesktop2> desktop_;
 
-    // Watchdog: ends the process when a call runs past its deadline.
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool armed_ = false;
-    bool stopping_ = false;
-    bool timedOut_ = false;
-    std::chrono::steady_clock::time_point deadline_;
-    std::thread watchdog_;
+    // Ends the process when a call runs past its deadline. Last: its thread, which reads pid_,
+    // is stopped and joined (by its destructor) before any member above goes.
+    CallWatchdog watchdog_;
 };
 
 }  // namespace lo

@@ -76,6 +76,7 @@ class TestOfficeAutomation : public QObject {
     void failedSaveLeavesNoFile();
     void killedOfficeFailsTheNextCall();
     void hungOfficeIsEndedAfterTheBound();
+    void hungOfficeIsEndedAtQuitAfterTheTerminateWait();
     void applicationDestroyedWithoutQuitEndsItsOffice();
     void callsAfterQuitFail();
     void endingEverythingAtOnceLeavesNothing();
@@ -284,6 +285,23 @@ void TestOfficeAutomation::hungOfficeIsEndedAfterTheBound() {
                                 "ended."));
     }
     QVERIFY(timer.elapsed() >= 2900);
+    QVERIFY(!ourOfficeProcesses().contains(office));
+}
+
+void TestOfficeAutomation::hungOfficeIsEndedAtQuitAfterTheTerminateWait() {
+    // A stopped office never answers terminate(): the watchdog ends it after the shutdown's own
+    // wait of 10 seconds, however long the call bound.
+    auto engine = makeLibreOfficeEngine();
+    const QList<pid_t> before = ourOfficeProcesses();
+    auto application = engine->createApplication();
+    const pid_t office = officeStartedSince(before);
+    QVERIFY(office > 0);
+    ::kill(office, SIGSTOP);
+    QElapsedTimer timer;
+    timer.start();
+    application->quit();
+    // Not before the office had its wait to end by itself.
+    QVERIFY2(timer.elapsed() >= 9900, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(!ourOfficeProcesses().contains(office));
 }
 
