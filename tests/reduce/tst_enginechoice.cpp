@@ -29,6 +29,51 @@ class LentEngine : public SpreadsheetEngine {
     SpreadsheetEngine& engine_;
 };
 
+// An in-process engine that reads the extensions it is given and declines the files named
+// in declines; every open it is asked for is written to the shared log.
+class ScriptedEngine : public SpreadsheetEngine {
+  public:
+    ScriptedEngine(QString name, QStringList extensions, QStringList declines, QStringList& log)
+        : name_(std::move(name)),
+          extensions_(std::move(extensions)),
+          declines_(std::move(declines)),
+          log_(log) {}
+    QString applicationName() const override { return name_; }
+    bool readsFormatOf(const QString& path) const override {
+        return extensions_.contains(QFileInfo(path).suffix());
+    }
+    std::unique_ptr<SpreadsheetApplication> createApplication() override {
+        return std::make_unique<Application>(*this);
+    }
+    std::unique_ptr<SpreadsheetApplication> attachToRunning() override {
+        throw AutomationError(QStringLiteral("none running"));
+    }
+
+  private:
+    class Application : public FakeApplication {
+      public:
+        explicit Application(ScriptedEngine& engine)
+            : FakeApplication(engine.ignored_, engine.name_), engine_(engine) {}
+        Workbook& openWorkbook(const QString& path, bool editable) override {
+            const QString file = QFileInfo(path).fileName();
+            engine_.log_ << engine_.name_ + QStringLiteral(" open ") + file;
+            if (engine_.declines_.contains(file)) {
+                throw WorkbookNotTaken(engine_.name_ + QStringLiteral(" declines ") + file);
+            }
+            return FakeApplication::openWorkbook(path, editable);
+        }
+
+      private:
+        ScriptedEngine& engine_;
+    };
+
+    QString name_;
+    QStringList extensions_;
+    QStringList declines_;
+    QStringList& log_;
+    QStringList ignored_;
+};
+
 std::vector<std::unique_ptr<SpreadsheetEngine>> ooxmlOnly() {
     std::vector<std::unique_ptr<SpreadsheetEngine>> engines;
     engines.push_back(makeOoxmlEngine());
@@ -118,6 +163,60 @@ class TestEngineChoice : public QObject {
         }
         application->wait();
         application->quit();
+    }
+
+    // Several in-process engines: the first that names the format and takes the file opens it;
+    // a file they all decline goes to the office under auto and is an error under native.
+    void triesEachEngineInTurn_data() {
+        QTest::addColumn<EngineChoice>("choice");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("openedBy");  // the application's name, or "error: <text>"
+        QTest::addColumn<QStringList>("tried");
+        QTest::newRow("auto: the only engine naming it") << EngineChoice::Auto << "book.aa"
+                                                         << "A" << QStringList{"A open book.aa"};
+        QTest::newRow("auto: the first of two naming it") << EngineChoice::Auto << "book.ab"
+                                                          << "A" << QStringList{"A open book.ab"};
+        QTest::newRow("auto: declined by the first, taken by the next")
+            << EngineChoice::Auto << "odd.ab"
+            << "B" << QStringList{"A open odd.ab", "B open odd.ab"};
+        QTest::newRow("auto: declined by both, to the office")
+            << EngineChoice::Auto << "worse.ab"
+            << "LibreOffice" << QStringList{"A open worse.ab", "B open worse.ab"};
+        QTest::newRow("auto: named by none, to the office untried")
+            << EngineChoice::Auto << "book.cc"
+            << "LibreOffice" << QStringList{};
+        QTest::newRow("native: named by none, offered to each")
+            << EngineChoice::Native << "odd.cc"
+            << "B" << QStringList{"A open odd.cc", "B open odd.cc"};
+        QTest::newRow("native: declined by both")
+            << EngineChoice::Native << "worse.ab"
+            << "error: B declines worse.ab" << QStringList{"A open worse.ab", "B open worse.ab"};
+        QTest::newRow("office: no in-process engine asked") << EngineChoice::Office << "book.aa"
+                                                            << "LibreOffice" << QStringList{};
+    }
+    void triesEachEngineInTurn() {
+        QFETCH(EngineChoice, choice);
+        QFETCH(QString, file);
+        QFETCH(QString, openedBy);
+        QFETCH(QStringList, tried);
+        QStringList log;
+        std::vector<std::unique_ptr<SpreadsheetEngine>> engines;
+        engines.push_back(std::make_unique<ScriptedEngine>(
+            "A", QStringList{"aa", "ab"}, QStringList{"odd.ab", "worse.ab", "odd.cc"}, log));
+        engines.push_back(std::make_unique<ScriptedEngine>("B", QStringList{"ab", "bb"},
+                                                           QStringList{"worse.ab"}, log));
+        FakeEngine office;
+        auto engine =
+            makeChosenEngine(choice, std::make_unique<LentEngine>(office), std::move(engines));
+        auto application = engine->createApplication();
+        try {
+            application->openWorkbook(dir_.filePath(file), false);
+            QCOMPARE(application->name(), openedBy);
+        } catch (const AutomationError& e) {
+            QCOMPARE(QStringLiteral("error: ") + e.description(), openedBy);
+        }
+        QCOMPARE(log, tried);
+        QCOMPARE(office.calls.isEmpty(), openedBy != QLatin1String("LibreOffice"));
     }
 
     // The running-office warning stays the office's, whichever engine reduces.

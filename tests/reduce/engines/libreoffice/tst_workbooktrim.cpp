@@ -1,4 +1,6 @@
-// The trim on real workbooks in a real LibreOffice, in every format the program meets.
+// The trim through a real LibreOffice: what it reports while it cuts (the progress bars, the
+// pointer), the template format only the office takes, and what the office writes into the
+// saved package. What the cut does to a workbook, for every engine, is in tst_trimtable.
 
 #include <QFile>
 #include <QFileInfo>
@@ -65,14 +67,8 @@ class TestWorkbookTrim : public QObject {
 
     void trimsEveryFormat_data();
     void trimsEveryFormat();
-    void formattingAtTheSheetsEdgesIsGone_data();
-    void formattingAtTheSheetsEdgesIsGone();
-    void referencesReadAsBefore_data();
-    void referencesReadAsBefore();
     void usedRangeAwayFromA1IsCutThroughItsEnd_data();
     void usedRangeAwayFromA1IsCutThroughItsEnd();
-    void protectedSheetIsLeftAsItIs_data();
-    void protectedSheetIsLeftAsItIs();
     void savedSheetHoldsNothingOutsideTheBlock_data();
     void savedSheetHoldsNothingOutsideTheBlock();
     void savedCopyStaysInsideExcelsGrid();
@@ -221,42 +217,6 @@ void TestWorkbookTrim::trimsEveryFormat() {
     QVERIFY(after.shapeCount[0] >= shapesAfter);
 }
 
-void TestWorkbookTrim::formattingAtTheSheetsEdgesIsGone_data() {
-    QTest::addColumn<QString>("extension");
-    QTest::newRow("xlsx") << QStringLiteral("xlsx");
-    QTest::newRow("ods") << QStringLiteral("ods");
-}
-
-void TestWorkbookTrim::formattingAtTheSheetsEdgesIsGone() {
-    // Data in A1:H50, a fill on row 1,048,576 and on column XFD: the commonest bloat, at its
-    // extreme. The saved copy, opened again, has nothing left beyond H50.
-    QFETCH(QString, extension);
-    SheetSpec sheet;
-    sheet.cells = {{1, 1, 1.0}, {50, 8, QStringLiteral("=A1+1")}};
-    sheet.filled = {{1048576, 1, 1048576, 8}, {1, 16384, 50, 16384}};
-    const QString source = dir_.filePath(QStringLiteral("edges.") + extension);
-    const QString reduced = dir_.filePath(QStringLiteral("edges-reduced.") + extension);
-    maker_->make(source, {sheet});
-
-    auto engine = makeLibreOfficeEngine();
-    {
-        auto application = OpenWorkbookInExcel(*engine, source);
-        auto before = application->workbook(1).worksheet(1);
-        QCOMPARE(before->lastUsedColumn(), 16384);
-        RecordingProgress progress;
-        ReduceWorkbook(application->workbook(1), progress);
-        application->workbook(1).saveAs(reduced);
-        application->quit();
-    }
-    auto application = OpenWorkbookInExcel(*engine, reduced);
-    auto after = application->workbook(1).worksheet(1);
-    QCOMPARE(after->lastUsedRow(), 50);
-    QCOMPARE(after->lastUsedColumn(), 8);
-    QCOMPARE(after->lastFilledRow(), 50);
-    QCOMPARE(after->lastFilledColumn(), 8);
-    application->quit();
-}
-
 RecordingProgress TestWorkbookTrim::reduce(const QString& source, const QString& reduced) {
     auto engine = makeLibreOfficeEngine();
     RecordingProgress progress;
@@ -281,60 +241,6 @@ QList<QPair<int, int>> TestWorkbookTrim::usedRangeEnds(const QString& path) {
     return ends;
 }
 
-void TestWorkbookTrim::referencesReadAsBefore_data() {
-    QTest::addColumn<QString>("extension");
-    QTest::addColumn<QString>("farCell");  // a cell wholly inside the cut
-    QTest::newRow("xlsx") << QStringLiteral("xlsx") << QStringLiteral("A70000");
-    QTest::newRow("ods") << QStringLiteral("ods") << QStringLiteral("A70000");
-    QTest::newRow("xls") << QStringLiteral("xls") << QStringLiteral("A60000");
-}
-
-void TestWorkbookTrim::referencesReadAsBefore() {
-    // Totals, a name and a chart that reach into rows the author reserved: the cut makes those
-    // rows plain again, and every reference still reads exactly as the author wrote it.
-    QFETCH(QString, extension);
-    QFETCH(QString, farCell);
-    SheetSpec data;
-    data.name = QStringLiteral("Data");
-    data.cells = {{1, 1, QStringLiteral("Amount")},
-                  {1, 2, QStringLiteral("=SUM(A2:A65536)")},
-                  {2, 2, QStringLiteral("=COUNT(A2:A65536)")},
-                  {1, 3, QStringLiteral("=") + farCell},
-                  {3, 2, QStringLiteral("=SUM(Reserved)")}};
-    for (int r = 2; r <= 50; ++r) {
-        data.cells << CellSpec{r, 1, double(r)};
-    }
-    data.filled = {{1, 1, 65536, 3}};
-    data.charts = {{1, 1, 60000, 1}};
-    SheetSpec totals;
-    totals.name = QStringLiteral("Totals");
-    totals.cells = {{1, 1, QStringLiteral("=SUM($Data.A2:A65536)")}};
-    totals.filled = {{1, 1, 2000, 2}};
-    const QList<NameSpec> names = {{QStringLiteral("Reserved"), "$Data.$A$2:$A$65536"}};
-
-    const QString source = dir_.filePath(QStringLiteral("references.") + extension);
-    const QString reduced = dir_.filePath(QStringLiteral("references-reduced.") + extension);
-    maker_->make(source, {data, totals}, QString(), names);
-    const WorkbookMaker::Snapshot before = maker_->read(source);
-    reduce(source, reduced);
-    const WorkbookMaker::Snapshot after = maker_->read(reduced);
-
-    QCOMPARE(after.cells, before.cells);
-    QCOMPARE(after.shown, before.shown);
-    QCOMPARE(after.names, before.names);
-    QCOMPARE(after.chartRanges, before.chartRanges);
-    // What the author wrote, not only what the office made of it.
-    QCOMPARE(after.cells[0][0][1], QStringLiteral("=SUM(A2:A65536)"));
-    QCOMPARE(after.cells[0][0][2], QStringLiteral("=") + farCell);
-    QCOMPARE(after.shown[0][0][1], QStringLiteral("1274"));
-    QCOMPARE(after.chartRanges[0], QStringList{"0:0-59999:0"});
-    QVERIFY2(after.names.contains("Reserved=$Data.$A$2:$A$65536"),
-             qPrintable(after.names.join(", ")));
-
-    // The used range still ends at the last filled row and column.
-    QCOMPARE(usedRangeEnds(reduced), (QList<QPair<int, int>>{{50, 3}, {1, 1}}));
-}
-
 void TestWorkbookTrim::usedRangeAwayFromA1IsCutThroughItsEnd_data() {
     QTest::addColumn<QString>("extension");
     QTest::newRow("xlsx") << QStringLiteral("xlsx");
@@ -355,30 +261,6 @@ void TestWorkbookTrim::usedRangeAwayFromA1IsCutThroughItsEnd() {
     const RecordingProgress progress = reduce(source, reduced);
     QCOMPARE(progress.maxima, (QList<int>{29, 1}));
     QCOMPARE(usedRangeEnds(reduced), (QList<QPair<int, int>>{{10, 4}}));
-}
-
-void TestWorkbookTrim::protectedSheetIsLeftAsItIs_data() {
-    QTest::addColumn<QString>("extension");
-    QTest::newRow("xlsx") << QStringLiteral("xlsx");
-    QTest::newRow("ods") << QStringLiteral("ods");
-}
-
-void TestWorkbookTrim::protectedSheetIsLeftAsItIs() {
-    QFETCH(QString, extension);
-    SheetSpec locked;
-    locked.name = QStringLiteral("Locked");
-    locked.cells = {{1, 1, 1.0}, {2, 2, 2.0}};
-    locked.filled = {{1, 1, 500, 5}};
-    locked.protect = true;
-    SheetSpec open = locked;
-    open.name = QStringLiteral("Open");
-    open.protect = false;
-    const QString source = dir_.filePath(QStringLiteral("protected.") + extension);
-    const QString reduced = dir_.filePath(QStringLiteral("protected-reduced.") + extension);
-    maker_->make(source, {locked, open});
-    const RecordingProgress progress = reduce(source, reduced);
-    QCOMPARE(progress.left, QStringList{"Locked: The sheet is protected."});
-    QCOMPARE(usedRangeEnds(reduced), (QList<QPair<int, int>>{{500, 5}, {2, 2}}));
 }
 
 void TestWorkbookTrim::savedSheetHoldsNothingOutsideTheBlock_data() {
