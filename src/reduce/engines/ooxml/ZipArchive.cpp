@@ -44,13 +44,15 @@ ZipArchive::ZipArchive(const QString& path) : path_(path) {
     count_ = n < 0 ? 0 : static_cast<std::uint64_t>(n);
     QSet<QString> seen;
     for (std::uint64_t i = 0; i < count_; ++i) {
-        const QString folded = QString::fromUtf8(rawName(i)).toLower();
+        const QString name = QString::fromUtf8(rawName(i));
+        const QString folded = name.toLower();
         if (seen.contains(folded)) {
+            // The name is taken before the archive goes: nothing may read it afterwards.
             zip_discard(zip_);
             zip_ = nullptr;
             throw PackageDamaged(QStringLiteral("The workbook package is damaged: it holds "
                                                 "the part %1 twice.")
-                                     .arg(QString::fromUtf8(rawName(i))));
+                                     .arg(name));
         }
         seen.insert(folded);
     }

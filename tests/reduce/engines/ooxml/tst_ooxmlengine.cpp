@@ -205,6 +205,8 @@ class TestOoxmlEngine : public QObject {
         QTest::addColumn<QString>("message");
         QTest::newRow("truncated zip") << "truncated" << true << "The workbook package is damaged";
         QTest::newRow("duplicate entry names") << "duplicate" << true << "twice";
+        QTest::newRow("entry names differing only in case")
+            << "case" << true << "holds the part XL/Worksheets/Sheet1.XML twice";
         QTest::newRow("sheet part missing") << "missing" << true << "xl/worksheets/sheet1.xml";
         QTest::newRow("entity bomb") << "entities" << true << "declares a document type";
         QTest::newRow("inflates past the bound") << "bomb" << true << "more than a workbook part";
@@ -253,6 +255,9 @@ class TestOoxmlEngine : public QObject {
         }
         if (kind == "duplicate") {
             entries.append({"xl/worksheets/sheet9.xml", sheet});
+        }
+        if (kind == "case") {
+            entries.append({"XL/Worksheets/Sheet1.XML", sheet});
         }
         writeZip(path, entries);
         QFile file(path);
