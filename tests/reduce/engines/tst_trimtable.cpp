@@ -305,10 +305,6 @@ TrimCase protectedSheet(const QString&) {
     t.leastShapes = {0, 0};
     t.usedAfter = {{500, 5}, {2, 2}};
     t.leftUncut = {QStringLiteral("Locked")};
-    t.differences = {
-        {"OOXML",
-         QStringLiteral("the OOXML engine still cuts protected sheets"),
-         {QStringLiteral("fills"), QStringLiteral("used range"), QStringLiteral("left uncut")}}};
     return t;
 }
 

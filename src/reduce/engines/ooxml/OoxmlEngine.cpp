@@ -36,16 +36,24 @@ class OoxmlWorksheet : public Worksheet {
     // row (column) and reach the end of the used range.
     void clearRows(int firstRow, int count) override {
         if (count <= 0) return;
+        refuseIfProtected();
         checkClear(firstRow, count, sheet_.facts.lastFilledRow, lastUsedRow(), "rows");
         sheet_.cut.lastRow = std::min(sheet_.cut.lastRow, firstRow - 1);
     }
     void clearColumns(int firstColumn, int count) override {
         if (count <= 0) return;
+        refuseIfProtected();
         checkClear(firstColumn, count, sheet_.facts.lastFilledColumn, lastUsedColumn(), "columns");
         sheet_.cut.lastColumn = std::min(sheet_.cut.lastColumn, firstColumn - 1);
     }
 
   private:
+    // As an office does: the author protected the sheet, so nothing in it changes.
+    void refuseIfProtected() const {
+        if (sheet_.facts.protectedSheet) {
+            throw AutomationError(QStringLiteral("The sheet is protected."));
+        }
+    }
     void requireFilled() const {
         if (sheet_.facts.lastFilledRow == 0) {
             throw AutomationError(QStringLiteral("No cell was found."));

@@ -86,6 +86,10 @@ class SheetScanner : public XmlHandler {
                 }
             } else if (!std::strcmp(local, "mergeCells")) {
                 inMerges_ = true;
+            } else if (!std::strcmp(local, "sheetProtection")) {
+                // Without sheet="1" the element only holds settings for when it is protected.
+                const char* on = attribute(attributes, "sheet");
+                facts.protectedSheet = on && (!std::strcmp(on, "1") || !std::strcmp(on, "true"));
             }
             return;
         }

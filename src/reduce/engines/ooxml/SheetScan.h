@@ -27,6 +27,9 @@ struct SheetFacts {
     int mergeLastRow = 0;
     int mergeLastColumn = 0;
 
+    // The sheet is protected (<sheetProtection sheet="1">): it is left as it is.
+    bool protectedSheet = false;
+
     // Marks a block as filled (and used).
     void fill(const CellBlock& block);
     // Marks a cell as used.

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "reduce/RecordingProgress.h"
 #include "reduce/ReduceProgress.h"
 #include "reduce/WorkbookTrim.h"
 #include "reduce/engines/ooxml/FidelityPackage.h"
@@ -28,6 +29,14 @@ void reduce(const QString& source, const QString& target, OoxmlOptions options =
     ReduceWorkbook(workbook, progress);
     workbook.saveAs(target);
     application->quit();
+}
+
+// The inflated bytes of one entry of a package, empty when it has none of that name.
+QByteArray entryData(const QString& package, const QByteArray& name) {
+    for (const StoredEntry& e : readZip(package)) {
+        if (e.name == name) return e.data;
+    }
+    return {};
 }
 
 struct Extents {
@@ -196,6 +205,49 @@ class TestOoxmlEngine : public QObject {
         QCOMPARE(sheet->lastUsedColumn(), 2);
         QVERIFY_THROWS_EXCEPTION(AutomationError, sheet->clearColumns(2, 1));
         QVERIFY_THROWS_EXCEPTION(AutomationError, workbook.worksheet(2));
+    }
+
+    // A protected sheet is left byte for byte as it is and reported; protection settings
+    // without the sheet protected are no protection.
+    void protectedSheetIsLeftAsItIs_data() {
+        QTest::addColumn<QByteArray>("protection");
+        QTest::addColumn<bool>("left");
+        QTest::newRow("sheet=\"1\"")
+            << QByteArray("<sheetProtection sheet=\"1\" objects=\"1\"/>") << true;
+        QTest::newRow("sheet=\"true\"") << QByteArray("<sheetProtection sheet=\"true\"/>") << true;
+        QTest::newRow("sheet=\"0\"") << QByteArray("<sheetProtection sheet=\"0\"/>") << false;
+        QTest::newRow("settings only") << QByteArray("<sheetProtection objects=\"1\"/>") << false;
+    }
+    void protectedSheetIsLeftAsItIs() {
+        QFETCH(QByteArray, protection);
+        QFETCH(bool, left);
+        const QByteArray rows =
+            "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"D1\" s=\"1\"/></row>"
+            "<row r=\"9\"><c r=\"A9\" s=\"1\"/></row></sheetData>";
+        PackageBuilder b;
+        b.sheets.append({QStringLiteral("Locked"), worksheetXml(rows + protection), {}});
+        QTemporaryDir dir;
+        const QString source = dir.filePath("p.xlsx");
+        const QString target = dir.filePath("p-reduced.xlsx");
+        b.write(source);
+
+        auto application = makeOoxmlEngine()->createApplication();
+        Workbook& workbook = application->openWorkbook(source, false);
+        RecordingProgress progress;
+        ReduceWorkbook(workbook, progress);
+        workbook.saveAs(target);
+        application->quit();
+
+        const QByteArray sheetAfter = entryData(target, "xl/worksheets/sheet1.xml");
+        if (left) {
+            QCOMPARE(progress.left, QStringList{"Locked: The sheet is protected."});
+            QCOMPARE(sheetAfter, entryData(source, "xl/worksheets/sheet1.xml"));
+        } else {
+            QCOMPARE(progress.left, QStringList{});
+            QCOMPARE(sheetAfter, worksheetXml("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>"
+                                              "</row></sheetData>" +
+                                              protection));
+        }
     }
 
     // Packages it must not take or cannot read: a clear description, and nothing written.
