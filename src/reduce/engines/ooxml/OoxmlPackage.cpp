@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <map>
 
 #include "reduce/engines/ooxml/PackageErrors.h"
@@ -106,12 +107,29 @@ struct SplicedSource {
 
 }  // namespace
 
+SheetCut OoxmlSheet::writtenCut() const {
+    SheetCut written = cut;
+    // A sheet without a filled cell is not cut, and a protected one is left as it is.
+    if (facts.lastFilledRow == 0 || facts.protectedSheet) {
+        return written;
+    }
+    // What stays: the used cells and merged blocks inside the cut.
+    const int row = std::min(cut.lastRow, std::max(facts.lastUsedRow, facts.mergeLastRow));
+    const int column =
+        std::min(cut.lastColumn, std::max(facts.lastUsedColumnThrough(row), facts.mergeLastColumn));
+    written.keptLastRow = std::max(row, 1);
+    written.keptLastColumn = std::max(column, 1);
+    return written;
+}
+
 bool OoxmlSheet::needsRewrite() const {
+    const SheetCut w = writtenCut();
     const int lastColumn = facts.usedColumnSteps.empty() ? 0 : facts.usedColumnSteps.back().second;
-    return facts.lastUsedRow > cut.lastRow || lastColumn > cut.lastColumn ||
-           facts.lastSpanColumn > cut.lastColumn || facts.dimensionLastRow > cut.lastRow ||
-           facts.dimensionLastColumn > cut.lastColumn || facts.mergeLastRow > cut.lastRow ||
-           facts.mergeLastColumn > cut.lastColumn;
+    return facts.lastUsedRow > w.lastRow || lastColumn > w.lastColumn ||
+           facts.lastSpanColumn > w.lastColumn ||
+           facts.dimensionLastRow > std::min(w.lastRow, w.keptLastRow) ||
+           facts.dimensionLastColumn > std::min(w.lastColumn, w.keptLastColumn) ||
+           facts.mergeLastRow > w.lastRow || facts.mergeLastColumn > w.lastColumn;
 }
 
 OoxmlPackage::OoxmlPackage(const QString& path, std::uint64_t partBound)
@@ -229,7 +247,7 @@ void OoxmlPackage::save(const QString& target) {
                 state->archive = &zip;
                 state->entry = i;
                 state->bound = bound_;
-                state->cut = rewrite->second->cut;
+                state->cut = rewrite->second->writtenCut();
                 state->sourceStat = st;
                 zip_error_init(&state->zipError);
                 state->measure = SheetSplicer::measure(zip, i, bound_, state->cut);

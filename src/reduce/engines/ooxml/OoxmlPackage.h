@@ -21,7 +21,10 @@ struct OoxmlSheet {
     SheetFacts facts;
     SheetCut cut;
 
-    // True when the cut leaves out or clips anything of the part.
+    // The cut as it is written: with the block the sheet keeps, so that the dimension never
+    // claims more, also where the cut itself removes nothing.
+    SheetCut writtenCut() const;
+    // True when the written cut leaves out or clips anything of the part.
     bool needsRewrite() const;
 };
 

@@ -288,10 +288,12 @@ void SheetSplicer::startElement(const char* name, const char** attributes) {
             } else if (!std::strcmp(local, "dimension")) {
                 CellBlock b;
                 const char* ref = attribute(attributes, "ref");
+                const int lastRow = std::min(cut_.lastRow, cut_.keptLastRow);
+                const int lastColumn = std::min(cut_.lastColumn, cut_.keptLastColumn);
                 if (ref && parseBlock(ref, b) &&
-                    (b.lastRow > cut_.lastRow || b.lastColumn > cut_.lastColumn)) {
-                    b.lastRow = std::min(b.lastRow, cut_.lastRow);
-                    b.lastColumn = std::min(b.lastColumn, cut_.lastColumn);
+                    (b.lastRow > lastRow || b.lastColumn > lastColumn)) {
+                    b.lastRow = std::min(b.lastRow, lastRow);
+                    b.lastColumn = std::min(b.lastColumn, lastColumn);
                     b.firstRow = std::min(b.firstRow, b.lastRow);
                     b.firstColumn = std::min(b.firstColumn, b.lastColumn);
                     replaceTag(at, length,

@@ -12,10 +12,13 @@
 
 namespace ooxml {
 
-// Where a worksheet is cut: rows after lastRow and cells right of lastColumn go.
+// Where a worksheet is cut: rows after lastRow and cells right of lastColumn go. The dimension
+// is clipped to the block the sheet keeps, which may end before the cut.
 struct SheetCut {
     int lastRow = kMaxRows;
     int lastColumn = kMaxColumns;
+    int keptLastRow = kMaxRows;
+    int keptLastColumn = kMaxColumns;
 };
 
 // Rewrites a start tag's attribute value (or removes the attribute when value is empty),

@@ -50,7 +50,7 @@ class TestSheetSplice : public QObject {
                    "</sheetData>\n<pageMargins left=\"0.7\"/>")
             << 1 << 2
             << QByteArray(
-                   "<dimension ref=\"A1:B1\"/>\n<sheetData>\n"
+                   "<dimension ref=\"A1\"/>\n<sheetData>\n"
                    "  <row r=\"1\" spans=\"1:2\"><c r=\"A1\"><v>1</v></c></row>\n"
                    "</sheetData>\n<pageMargins left=\"0.7\"/>");
         QTest::newRow("cells right go, spans clipped, kept cells byte for byte")
@@ -66,6 +66,39 @@ class TestSheetSplice : public QObject {
                    "<row r='1' spans='1:2' x14ac:dyDescent='0.25' xmlns:x14ac='urn:x'>"
                    "<c r='A1' s='0' t='s'><v>0</v></c> <c r='B1'><f>SUM(A1:A99)</f><v>0</v></c>"
                    "</row><row r='2'></row></sheetData>");
+        // The dimension is the block the sheet keeps, also where no cell goes.
+        QTest::newRow("a dimension claiming columns no cell reaches")
+            << QByteArray(
+                   "<dimension ref=\"A1:XFD50\"/><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>"
+                   "</row><row r=\"50\"><c r=\"H50\"><v>2</v></c></row></sheetData>")
+            << 1048576 << 16384
+            << QByteArray(
+                   "<dimension ref=\"A1:H50\"/><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>"
+                   "</row><row r=\"50\"><c r=\"H50\"><v>2</v></c></row></sheetData>");
+        QTest::newRow("a dimension past a block that ends at Z")
+            << QByteArray(
+                   "<dimension ref=\"A1:BG2\"/><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>"
+                   "</row><row r=\"2\"><c r=\"Z2\" s=\"1\"><v>2</v></c></row></sheetData>")
+            << 1048576 << 26
+            << QByteArray(
+                   "<dimension ref=\"A1:Z2\"/><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>"
+                   "</row><row r=\"2\"><c r=\"Z2\" s=\"1\"><v>2</v></c></row></sheetData>");
+        QTest::newRow("a dimension away from A1 keeps its start")
+            << QByteArray(
+                   "<dimension ref=\"GW1:WVN10\"/><sheetData><row r=\"1\"><c r=\"GW1\"><v>1</v>"
+                   "</c></row><row r=\"10\"><c r=\"GZ10\"><v>2</v></c></row></sheetData>")
+            << 1048576 << 16384
+            << QByteArray(
+                   "<dimension ref=\"GW1:GZ10\"/><sheetData><row r=\"1\"><c r=\"GW1\"><v>1</v>"
+                   "</c></row><row r=\"10\"><c r=\"GZ10\"><v>2</v></c></row></sheetData>");
+        QTest::newRow("a dimension inside the data is left as it is")
+            << QByteArray(
+                   "<dimension ref=\"A1\"/><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>"
+                   "<c r=\"C1\"><v>3</v></c></row></sheetData>")
+            << 1048576 << 16384
+            << QByteArray(
+                   "<dimension ref=\"A1\"/><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>"
+                   "<c r=\"C1\"><v>3</v></c></row></sheetData>");
         QTest::newRow("cells and rows without references")
             << QByteArray(
                    "<sheetData><row><c><v>1</v></c><c><v>2</v></c><c s=\"1\"/></row>"
