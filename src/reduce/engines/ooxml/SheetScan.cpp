@@ -55,6 +55,11 @@ int SheetFacts::lastUsedColumnThrough(int row) const {
 
 namespace {
 
+const QString kPastLastRow =
+    QStringLiteral("has a row past 1,048,576, the last row of a worksheet");
+const QString kPastLastColumn =
+    QStringLiteral("has a cell past column XFD, the last column of a worksheet");
+
 class SheetScanner : public XmlHandler {
   public:
     SheetScanner(QString partName, const std::vector<bool>& emptyStrings)
@@ -172,6 +177,27 @@ class SheetScanner : public XmlHandler {
     }
 
   private:
+    // Why a cell reference that does not parse is wrong: outside the grid, or no reference.
+    static QString whatIsWrongWith(const char* ref) {
+        const char* p = ref;
+        if (*p == '$') ++p;
+        int letters = 0;
+        qint64 column = 0;
+        for (; *p >= 'A' && *p <= 'Z'; ++p, ++letters) {
+            if (column <= kMaxColumns) column = column * 26 + (*p - 'A' + 1);
+        }
+        if (*p == '$') ++p;
+        int digits = 0;
+        qint64 row = 0;
+        for (; *p >= '0' && *p <= '9'; ++p, ++digits) {
+            if (row <= kMaxRows) row = row * 10 + (*p - '0');
+        }
+        if (letters == 0 || digits == 0 || *p || row < 1) {
+            return QStringLiteral("has a cell without a valid reference");
+        }
+        return column > kMaxColumns ? kPastLastColumn : kPastLastRow;
+    }
+
     [[noreturn]] void notTaken(const QString& why) {
         throw PackageNotTaken(QStringLiteral("The worksheet %1 %2.").arg(partName_, why));
     }
@@ -180,14 +206,23 @@ class SheetScanner : public XmlHandler {
         int row = row_ + 1;
         if (const char* r = attribute(attributes, "r")) {
             row = 0;
+            if (!*r) {
+                notTaken(QStringLiteral("has a row without a valid number"));
+            }
             for (const char* p = r; *p; ++p) {
-                if (*p < '0' || *p > '9' || row > kMaxRows) {
+                if (*p < '0' || *p > '9') {
                     notTaken(QStringLiteral("has a row without a valid number"));
+                }
+                if (row > kMaxRows) {
+                    notTaken(kPastLastRow);
                 }
                 row = row * 10 + (*p - '0');
             }
         }
-        if (row <= row_ || row > kMaxRows) {
+        if (row > kMaxRows) {
+            notTaken(kPastLastRow);
+        }
+        if (row <= row_) {
             notTaken(QStringLiteral("has rows out of order"));
         }
         row_ = row;
@@ -210,11 +245,17 @@ class SheetScanner : public XmlHandler {
         int column = column_ + 1;
         if (const char* r = attribute(attributes, "r")) {
             int row = 0;
-            if (!parseCellReference(r, column, row) || row != row_) {
+            if (!parseCellReference(r, column, row)) {
+                notTaken(whatIsWrongWith(r));
+            }
+            if (row != row_) {
                 notTaken(QStringLiteral("has a cell whose reference does not match its row"));
             }
         }
-        if (column <= column_ || column > kMaxColumns) {
+        if (column > kMaxColumns) {
+            notTaken(kPastLastColumn);
+        }
+        if (column <= column_) {
             notTaken(QStringLiteral("has cells out of order"));
         }
         column_ = column;

@@ -266,7 +266,16 @@ class TestOoxmlEngine : public QObject {
         QTest::newRow("strict namespaces") << "strict" << false << "strict";
         QTest::newRow("compound file (encrypted)") << "encrypted" << false << "not a zip";
         QTest::newRow("binary workbook") << "binary" << false << "does not take";
-        QTest::newRow("rows out of order") << "unordered" << false << "out of order";
+        QTest::newRow("rows out of order") << "unordered" << false << "has rows out of order";
+        QTest::newRow("a row past the grid")
+            << "row past" << false << "has a row past 1,048,576, the last row of a worksheet";
+        QTest::newRow("a cell past the grid's rows")
+            << "cell row past" << false << "has a row past 1,048,576, the last row of a worksheet";
+        QTest::newRow("a cell past column XFD")
+            << "column past" << false
+            << "has a cell past column XFD, the last column of a worksheet";
+        QTest::newRow("a cell without a reference")
+            << "bad reference" << false << "has a cell without a valid reference";
     }
     void refuses() {
         QFETCH(QString, kind);
@@ -294,6 +303,19 @@ class TestOoxmlEngine : public QObject {
         } else if (kind == "strict") {
             sheet.replace("http://schemas.openxmlformats.org/spreadsheetml/2006/main",
                           "http://purl.oclc.org/ooxml/spreadsheetml/main");
+        } else if (kind == "row past") {
+            sheet = worksheetXml(
+                "<sheetData><row r=\"1048577\"><c r=\"A1048577\"><v>1</v></c></row>"
+                "</sheetData>");
+        } else if (kind == "cell row past") {
+            sheet = worksheetXml(
+                "<sheetData><row r=\"1\"><c r=\"A99999999\"><v>1</v></c></row></sheetData>");
+        } else if (kind == "column past") {
+            sheet = worksheetXml(
+                "<sheetData><row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row></sheetData>");
+        } else if (kind == "bad reference") {
+            sheet =
+                worksheetXml("<sheetData><row r=\"1\"><c r=\"1A\"><v>1</v></c></row></sheetData>");
         } else if (kind == "unordered") {
             sheet = worksheetXml("<sheetData><row r=\"2\"/><row r=\"1\"/></sheetData>");
         } else if (kind == "binary") {
