@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
+#include <optional>
 
 #include "reduce/EscapedName.h"
 #include "reduce/FileSize.h"
@@ -17,8 +18,10 @@ QJsonValue textOrNull(const QString& text) {
     return text.isEmpty() ? QJsonValue() : QJsonValue(text);
 }
 
-qint64 bytesSaved(qint64 before, qint64 after) {
-    return before < 0 || after < 0 ? -1 : before - after;
+// What the copy saved: negative when it grew; nullopt when a size is unknown.
+std::optional<qint64> bytesSaved(qint64 before, qint64 after) {
+    if (before < 0 || after < 0) return std::nullopt;
+    return before - after;
 }
 
 // Seconds with millisecond precision: enough for a log, and stable to compare.
@@ -42,7 +45,7 @@ QString checkText(const FileOutcome& outcome) {
                       .arg(cut.rowsCut)
                       .arg(cut.columnsCut);
     }
-    const qint64 saved = bytesSaved(outcome.bytesBefore, outcome.bytesAfter);
+    const qint64 saved = bytesSaved(outcome.bytesBefore, outcome.bytesAfter).value_or(0);
     QString text = QStringLiteral("would save %1")
                        .arg(saved > 1 ? FormatFileSize(saved) : QStringLiteral("nothing"));
     if (!sheets.isEmpty()) {
@@ -112,14 +115,16 @@ QString outcomeJsonLine(const FileOutcome& outcome) {
                                   {QStringLiteral("left_uncut"), textOrNull(cut.leftUncut)}});
     }
     const bool failed = outcome.failed();
+    const std::optional<qint64> saved = bytesSaved(outcome.bytesBefore, outcome.bytesAfter);
+    // A copy that grew saved a negative number of bytes: that is what the summary adds up too.
+    const QJsonValue savedValue = failed || !saved ? QJsonValue() : QJsonValue(*saved);
     return jsonLine(QJsonObject{
         {QStringLiteral("type"), QStringLiteral("file")},
         {QStringLiteral("source"), outcome.source},
         {QStringLiteral("output"), textOrNull(outcome.output)},
         {QStringLiteral("bytes_before"), bytesValue(outcome.bytesBefore)},
         {QStringLiteral("bytes_after"), bytesValue(failed ? -1 : outcome.bytesAfter)},
-        {QStringLiteral("bytes_saved"),
-         bytesValue(failed ? -1 : bytesSaved(outcome.bytesBefore, outcome.bytesAfter))},
+        {QStringLiteral("bytes_saved"), savedValue},
         {QStringLiteral("seconds"), roundedSeconds(outcome.seconds)},
         {QStringLiteral("engine"), textOrNull(outcome.engine)},
         {QStringLiteral("sheets"), sheets},

@@ -62,6 +62,23 @@ class TestOutcomeFormat : public QObject {
                      "\"type\":\"file\"}"));
     }
 
+    // A copy larger than its source saved a negative number of bytes, as the summary counts it.
+    void jsonLineOfACopyThatGrew() {
+        FileOutcome o;
+        o.source = QStringLiteral("tiny.ods");
+        o.output = QStringLiteral("/out/tiny-reduced.ods");
+        o.bytesBefore = 14000;
+        o.bytesAfter = 14500;
+        o.seconds = 1;
+        o.engine = QStringLiteral("LibreOffice");
+        QCOMPARE(
+            outcomeJsonLine(o),
+            QStringLiteral("{\"bytes_after\":14500,\"bytes_before\":14000,\"bytes_saved\":-500,"
+                           "\"engine\":\"LibreOffice\",\"error\":null,\"format_note\":null,"
+                           "\"output\":\"/out/tiny-reduced.ods\",\"seconds\":1,\"sheets\":[],"
+                           "\"source\":\"tiny.ods\",\"type\":\"file\"}"));
+    }
+
     void jsonReadsBack() {
         for (const FileOutcome& original : {reduced(), failed()}) {
             FileOutcome back;
