@@ -1,9 +1,11 @@
 #include "reduce/engines/ooxml/XmlParser.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "reduce/engines/ooxml/PackageErrors.h"
+#include "reduce/engines/ooxml/PartBound.h"
 #include "reduce/engines/ooxml/ZipArchive.h"
 
 namespace ooxml {
@@ -52,6 +54,9 @@ XmlParser::XmlParser(XmlHandler& handler, QString partName, bool wantCharacters)
     XML_SetProcessingInstructionHandler(parser_, &XmlParser::onInstruction);
     XML_SetStartCdataSectionHandler(parser_, &XmlParser::onCdata);
     XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
+    // Everything else (text nobody asked for, white space, declarations) still marks where
+    // the parser has got to.
+    XML_SetDefaultHandlerExpand(parser_, &XmlParser::onOther);
 }
 
 XmlParser::~XmlParser() { XML_ParserFree(parser_); }
@@ -63,9 +68,40 @@ void XmlParser::fail(std::exception_ptr error) {
     XML_StopParser(parser_, XML_FALSE);
 }
 
+void XmlParser::noteEvent(std::uint64_t textLength, bool element) {
+    const XML_Index at = XML_GetCurrentByteIndex(parser_);
+    if (at >= 0) {
+        eventEnd_ =
+            std::max(eventEnd_, std::uint64_t(at) +
+                                    std::uint64_t(std::max(0, XML_GetCurrentByteCount(parser_))));
+    }
+    textRun_ = element ? 0 : textRun_ + textLength;
+    if (textRun_ > kTokenBound) {
+        throwTooLarge();
+    }
+}
+
+void XmlParser::throwTooLarge() const {
+    throw PackageDamaged(
+        QStringLiteral("The part %1 holds a single name, value, text or comment of more than "
+                       "%2 MB, which no workbook does.")
+            .arg(partName_)
+            .arg(kTokenBound >> 20));
+}
+
+void XmlParser::onOther(void* self, const XML_Char*, int length) {
+    auto* p = static_cast<XmlParser*>(self);
+    try {
+        p->noteEvent(std::uint64_t(std::max(length, 0)));
+    } catch (...) {
+        p->fail(std::current_exception());
+    }
+}
+
 void XmlParser::onStart(void* self, const XML_Char* name, const XML_Char** attributes) {
     auto* p = static_cast<XmlParser*>(self);
     try {
+        p->noteEvent(0, true);
         p->handler_.startElement(name, attributes);
     } catch (...) {
         p->fail(std::current_exception());
@@ -75,6 +111,7 @@ void XmlParser::onStart(void* self, const XML_Char* name, const XML_Char** attri
 void XmlParser::onEnd(void* self, const XML_Char* name) {
     auto* p = static_cast<XmlParser*>(self);
     try {
+        p->noteEvent(0, true);
         p->handler_.endElement(name);
     } catch (...) {
         p->fail(std::current_exception());
@@ -84,6 +121,7 @@ void XmlParser::onEnd(void* self, const XML_Char* name) {
 void XmlParser::onCharacters(void* self, const XML_Char* text, int length) {
     auto* p = static_cast<XmlParser*>(self);
     try {
+        p->noteEvent(std::uint64_t(std::max(length, 0)));
         p->handler_.characters(text, length);
     } catch (...) {
         p->fail(std::current_exception());
@@ -93,6 +131,7 @@ void XmlParser::onCharacters(void* self, const XML_Char* text, int length) {
 void XmlParser::onComment(void* self, const XML_Char*) {
     auto* p = static_cast<XmlParser*>(self);
     try {
+        p->noteEvent();
         p->handler_.otherMarkup();
     } catch (...) {
         p->fail(std::current_exception());
@@ -104,6 +143,7 @@ void XmlParser::onInstruction(void* self, const XML_Char*, const XML_Char*) {
 void XmlParser::onCdata(void* self) {
     auto* p = static_cast<XmlParser*>(self);
     try {
+        p->noteEvent();
         p->handler_.cdataStart();
     } catch (...) {
         p->fail(std::current_exception());
@@ -158,6 +198,11 @@ void XmlParser::feed(const char* data, std::size_t size, bool last) {
                 .arg(partName_)
                 .arg(XML_GetCurrentLineNumber(parser_))
                 .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(parser_)))));
+    }
+    // What the parser holds without having reported it is one piece it has not finished.
+    fed_ += size;
+    if (!aborted_ && fed_ > eventEnd_ + kTokenBound) {
+        throwTooLarge();
     }
 }
 

@@ -72,7 +72,11 @@ class XmlParser {
     static void XMLCALL onInstruction(void* self, const XML_Char*, const XML_Char*);
     static void XMLCALL onCdata(void* self);
     static void XMLCALL onXmlDecl(void* self, const XML_Char*, const XML_Char* encoding, int);
+    static void XMLCALL onOther(void* self, const XML_Char*, int length);
     void fail(std::exception_ptr error);
+    // Notes where the event being reported ends; with text, how long its run has grown.
+    void noteEvent(std::uint64_t textLength = 0, bool element = false);
+    [[noreturn]] void throwTooLarge() const;
 
     XmlHandler& handler_;
     QString partName_;
@@ -80,6 +84,11 @@ class XmlParser {
     std::exception_ptr error_;
     bool first_ = true;
     bool aborted_ = false;
+    // Bytes given to the parser, where its last event ended, and the length of the text since
+    // the last tag: what it holds unreported, and what a handler may be gathering.
+    std::uint64_t fed_ = 0;
+    std::uint64_t eventEnd_ = 0;
+    std::uint64_t textRun_ = 0;
 };
 
 // Parses one entry of the archive, inflating it piece by piece.

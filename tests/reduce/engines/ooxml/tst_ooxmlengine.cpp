@@ -263,6 +263,13 @@ class TestOoxmlEngine : public QObject {
         QTest::newRow("entity bomb") << "entities" << true << "declares a document type";
         QTest::newRow("inflates past the bound") << "bomb" << true << "more than a workbook part";
         QTest::newRow("not well-formed") << "malformed" << true << "not well-formed";
+        // One piece of XML past the bound, in a part far under it: the parser would hold it all.
+        const QString tooLarge =
+            QStringLiteral("holds a single name, value, text or comment of more than 16 MB");
+        QTest::newRow("an attribute value of 17 MB") << "attribute" << true << tooLarge;
+        QTest::newRow("a comment of 17 MB") << "comment" << true << tooLarge;
+        QTest::newRow("a cell text of 17 MB") << "text" << true << tooLarge;
+        QTest::newRow("white space of 17 MB between rows") << "space" << true << tooLarge;
         QTest::newRow("strict namespaces") << "strict" << false << "strict";
         QTest::newRow("compound file (encrypted)") << "encrypted" << false << "not a zip";
         QTest::newRow("binary workbook") << "binary" << false << "does not take";
@@ -303,6 +310,19 @@ class TestOoxmlEngine : public QObject {
         } else if (kind == "strict") {
             sheet.replace("http://schemas.openxmlformats.org/spreadsheetml/2006/main",
                           "http://purl.oclc.org/ooxml/spreadsheetml/main");
+        } else if (kind == "attribute") {
+            sheet = worksheetXml("<sheetData><row r=\"1\"><c r=\"A1\" x=\"" +
+                                 QByteArray(17 << 20, 'a') + "\"><v>1</v></c></row></sheetData>");
+        } else if (kind == "comment") {
+            sheet = worksheetXml("<!--" + QByteArray(17 << 20, 'a') +
+                                 "--><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                                 "</sheetData>");
+        } else if (kind == "text") {
+            sheet = worksheetXml("<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" +
+                                 QByteArray(17 << 20, 'a') + "</t></is></c></row></sheetData>");
+        } else if (kind == "space") {
+            sheet = worksheetXml("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>" +
+                                 QByteArray(17 << 20, ' ') + "</sheetData>");
         } else if (kind == "row past") {
             sheet = worksheetXml(
                 "<sheetData><row r=\"1048577\"><c r=\"A1048577\"><v>1</v></c></row>"
