@@ -29,6 +29,7 @@ class TestCommandLineReducer : public QObject {
     void usageErrors();
     void reducesEachFileAndReportsFailures();
     void interruptLeavesNothingBehind();
+    void protectedSheetIsNamedOnStandardError_data();
     void protectedSheetIsNamedOnStandardError();
     void whatAKilledRunLeftGoesAtTheNextStart();
     void unwritableOutputFolderIsRefusedFirst();
@@ -71,6 +72,7 @@ void TestCommandLineReducer::initTestCase() {
     locked.name = QStringLiteral("Payroll");
     locked.protect = true;
     maker.make(work_.filePath(QStringLiteral("locked.ods")), {bloated, locked});
+    maker.make(work_.filePath(QStringLiteral("locked.xlsx")), {bloated, locked});
     QFile junk(work_.filePath(QStringLiteral("notes.xls")));
     QVERIFY(junk.open(QIODevice::WriteOnly));
     junk.write("these are my notes, not a workbook\n");
@@ -241,15 +243,27 @@ void TestCommandLineReducer::interruptLeavesNothingBehind() {
     QCOMPARE(officeSocketsOf(pid), QSet<QString>());
 }
 
+void TestCommandLineReducer::protectedSheetIsNamedOnStandardError_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("reduced");
+    // Through the office, and through the in-process engine: the same rule, the same words.
+    QTest::newRow("ods") << "locked.ods"
+                         << "locked-reduced.ods";
+    QTest::newRow("xlsx") << "locked.xlsx"
+                          << "locked-reduced.xlsx";
+}
+
 void TestCommandLineReducer::protectedSheetIsNamedOnStandardError() {
-    QProcess* p = start(
-        {QStringLiteral("--output-folder"), QStringLiteral("out"), QStringLiteral("locked.ods")});
+    QFETCH(QString, source);
+    QFETCH(QString, reduced);
+    QProcess* p = start({QStringLiteral("--output-folder"), QStringLiteral("out"), source});
     QVERIFY(p->waitForFinished(120000));
     QCOMPARE(p->exitCode(), 0);  // the rest of the workbook was reduced
     QCOMPARE(QString::fromUtf8(p->readAllStandardError()),
-             QStringLiteral("quillmarsh-reduce: locked.ods: sheet \"Payroll\" was left as it is: "
-                            "The sheet is protected.\n"));
-    QVERIFY(QFile::exists(work_.filePath(QStringLiteral("out/locked-reduced.ods"))));
+             QStringLiteral("quillmarsh-reduce: %1: sheet \"Payroll\" was left as it is: "
+                            "The sheet is protected.\n")
+                 .arg(source));
+    QVERIFY(QFile::exists(work_.filePath(QStringLiteral("out/") + reduced)));
 }
 
 void TestCommandLineReducer::whatAKilledRunLeftGoesAtTheNextStart() {
