@@ -13,6 +13,8 @@ namespace ooxml {
 
 namespace {
 
+constexpr zip_uint32_t kSheetDeflateLevel = 6;
+
 const QString kRelationshipBase =
     QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/");
 const QString kStrictRelationshipBase = QStringLiteral("http://purl.oclc.org/ooxml/");
@@ -241,6 +243,7 @@ void OoxmlPackage::save(const QString& target) {
             zip_source_t* source = nullptr;
             zip_int32_t method =
                 (st.valid & ZIP_STAT_COMP_METHOD) ? st.comp_method : ZIP_CM_DEFLATE;
+            zip_uint32_t level = 0;  // copied entries keep their bytes: no level applies
             const auto rewrite = rewrites.find(i);
             if (rewrite != rewrites.end()) {
                 auto state = std::make_unique<SplicedSource>();
@@ -258,6 +261,9 @@ void OoxmlPackage::save(const QString& target) {
                 }
                 spliced.push_back(state.release());  // the source owns it now
                 method = ZIP_CM_DEFLATE;
+                // Level 6, as Office writes: libzip's default 9 costs about three times the
+                // time for sheets some 6% smaller.
+                level = kSheetDeflateLevel;
             } else {
                 // The whole entry as it is stored: libzip copies its compressed bytes.
                 source = zip_source_zip(out, zip.handle(), i, ZIP_FL_COMPRESSED, 0, -1);
@@ -269,7 +275,7 @@ void OoxmlPackage::save(const QString& target) {
                 throw AutomationError(writer.errorText());
             }
             const auto at = zip_uint64_t(added);
-            if (zip_set_file_compression(out, at, method, 0) < 0 ||
+            if (zip_set_file_compression(out, at, method, level) < 0 ||
                 ((st.valid & ZIP_STAT_MTIME) && zip_file_set_mtime(out, at, st.mtime, 0) < 0)) {
                 throw AutomationError(writer.errorText());
             }
