@@ -23,8 +23,8 @@
 #include "shell/HomePage.h"
 #include "shell/ProductSettings.h"
 #include "shell/SettingsStore.h"
-#include "support/TestCursorFiles.h"
 #include "support/FakeShellDialogs.h"
+#include "support/TestCursorFiles.h"
 #include "widgets/Appearance.h"
 
 namespace {
