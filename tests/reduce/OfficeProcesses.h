@@ -63,6 +63,14 @@ inline QSet<QString> officeSocketsOf(qint64 program) {
     return QSet<QString>(names.begin(), names.end());
 }
 
+// The sockets of the offices' single-instance pipes, any program's (named after a profile).
+inline QSet<QString> singleInstanceSockets() {
+    const QString all = QStringLiteral("OSL_PIPE_%1_SingleOfficeIPC_*").arg(::getuid());
+    const QStringList names =
+        QDir(QStringLiteral("/tmp")).entryList({all}, QDir::System | QDir::Files | QDir::Hidden);
+    return QSet<QString>(names.begin(), names.end());
+}
+
 // The office's own temporary files ("lu" and random letters) in a folder.
 inline QStringList officeTemporaryFiles(const QString& folder) {
     return QDir(folder).entryList({QStringLiteral("lu*")},

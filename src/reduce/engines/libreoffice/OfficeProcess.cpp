@@ -203,6 +203,7 @@ void OfficeProcess::shutdown() {
     // The office makes its pipe's socket in /tmp whatever TMPDIR says, and leaves it there when
     // it does not end by itself.
     ::unlink(QFile::encodeName(pipeSocketPath(pipeName_)).constData());
+    removeSingleInstanceSocket(profile_.path());
     profile_.remove();
     unregisterProfile(profile_.path());
 }

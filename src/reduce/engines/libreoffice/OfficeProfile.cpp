@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include <system_error>
 
 #include "reduce/SpreadsheetAutomation.h"
+#include "reduce/engines/libreoffice/UnoStrings.h"
 
 namespace lo {
 
@@ -78,6 +80,7 @@ void removeAbandonedProfiles() {
                                              QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& name : names) {
         if (ownerGone(name, 2)) {
+            removeSingleInstanceSocket(temp.filePath(name));
             QDir(temp.filePath(name)).removeRecursively();
         }
     }
@@ -145,6 +148,28 @@ void removeOwnPipeSockets() {
          sockets.entryList({ours + u'*'}, QDir::System | QDir::Files | QDir::Hidden)) {
         ::unlink(QFile::encodeName(sockets.filePath(name)).constData());
     }
+}
+
+void removeSingleInstanceSocket(const QString& profilePath) {
+    // The office names that pipe after the MD5 of its profile's URL, taken as UTF-16 and written
+    // in hex digits without leading zeros.
+    QString url;
+    try {
+        url = toQString(fileUrl(profilePath));
+    } catch (const AutomationError&) {
+        return;  // a path the office could not have been given
+    }
+    QByteArray utf16;
+    for (const QChar c : url) {
+        utf16.append(char(c.unicode() & 0xFF));
+        utf16.append(char(c.unicode() >> 8));
+    }
+    QString hex;
+    for (const char byte : QCryptographicHash::hash(utf16, QCryptographicHash::Md5)) {
+        hex += QString::number(static_cast<unsigned char>(byte), 16);
+    }
+    const QString socket = pipeSocketPath(QStringLiteral("SingleOfficeIPC_") + hex);
+    ::unlink(QFile::encodeName(socket).constData());
 }
 
 }  // namespace lo

@@ -32,4 +32,8 @@ QString pipeSocketPath(const QString& pipeName);
 // Removes the pipe sockets of every office of this program.
 void removeOwnPipeSockets();
 
+// Removes the socket of the single-instance pipe that an office makes for the profile at
+// profilePath. An office that ends by itself removes it; one that is killed leaves it.
+void removeSingleInstanceSocket(const QString& profilePath);
+
 }  // namespace lo

@@ -65,6 +65,7 @@ void endAllNow() {
     killAllNow();
     std::lock_guard lock(gProfilesMutex);
     for (const QString& profile : gProfiles) {
+        removeSingleInstanceSocket(profile);
         QDir(profile).removeRecursively();
     }
     gProfiles.clear();

@@ -235,11 +235,13 @@ void TestOfficeAutomation::killedOfficeFailsTheNextCall() {
     auto engine = makeLibreOfficeEngine();
     const QList<pid_t> before = ourOfficeProcesses();
     const QSet<QString> socketsBefore = officeSocketsOf(::getpid());
+    const QSet<QString> singleBefore = singleInstanceSockets();
     const QStringList tempBefore = officeTemporaryFiles(QDir::tempPath());
     auto application = OpenWorkbookInExcel(*engine, plainXlsx_);
     const pid_t office = officeStartedSince(before);
     QVERIFY(office > 0);
     QCOMPARE(officeSocketsOf(::getpid()).size(), socketsBefore.size() + 1);
+    QVERIFY(!(singleInstanceSockets() - singleBefore).isEmpty());
     ::kill(office, SIGKILL);
     try {
         application->workbook(1).worksheetCount();
@@ -259,6 +261,8 @@ void TestOfficeAutomation::killedOfficeFailsTheNextCall() {
     // before the object is.
     QCOMPARE(officeProfiles() - profilesBefore_, QSet<QString>());
     QCOMPARE(officeSocketsOf(::getpid()), socketsBefore);
+    // A killed office cannot remove its single-instance socket itself.
+    QCOMPARE(singleInstanceSockets() - singleBefore, QSet<QString>());
     // (Other programs' offices may come and go there meanwhile: only new ones count.)
     QStringList tempAfter = officeTemporaryFiles(QDir::tempPath());
     for (const QString& name : tempBefore) tempAfter.removeAll(name);
@@ -330,12 +334,14 @@ void TestOfficeAutomation::endingEverythingAtOnceLeavesNothing() {
     // What the program does when its window closes in the middle of a run.
     auto engine = makeLibreOfficeEngine();
     const int before = ourOfficeProcesses().size();
+    const QSet<QString> singleBefore = singleInstanceSockets();
     auto application = OpenWorkbookInExcel(*engine, plainXlsx_);
     QCOMPARE(ourOfficeProcesses().size(), before + 1);
     maker_.reset();  // its office counts too
     endRegisteredWorkNow();
     QTRY_COMPARE_WITH_TIMEOUT(ourOfficeProcesses().size(), 0, 5000);
     QCOMPARE(officeProfiles() - profilesBefore_, QSet<QString>());
+    QCOMPARE(singleInstanceSockets() - singleBefore, QSet<QString>());
     maker_ = std::make_unique<WorkbookMaker>();
     profilesBefore_ = officeProfiles();  // the maker's new one
 }
