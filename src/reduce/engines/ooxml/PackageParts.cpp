@@ -318,34 +318,33 @@ QList<CellBlock> readDrawingCells(const ZipArchive& archive, const QString& part
     return handler.cells;
 }
 
-bool parseCellReference(const char* ref, int& column, int& row, const char** end) {
+ReferenceFault readCellReference(const char* ref, int& column, int& row, const char** end) {
     const char* p = ref;
     if (*p == '$') ++p;
-    int c = 0;
+    qint64 c = 0;
     int letters = 0;
-    while (*p >= 'A' && *p <= 'Z') {
-        c = c * 26 + (*p - 'A' + 1);
-        if (++letters > 3) return false;
-        ++p;
+    for (; *p >= 'A' && *p <= 'Z'; ++p, ++letters) {
+        if (c <= kMaxColumns) c = c * 26 + (*p - 'A' + 1);  // past the grid: stop growing
     }
-    if (letters == 0) return false;
     if (*p == '$') ++p;
-    int r = 0;
+    qint64 r = 0;
     int digits = 0;
-    while (*p >= '0' && *p <= '9') {
-        r = r * 10 + (*p - '0');
-        if (++digits > 7) return false;
-        ++p;
+    for (; *p >= '0' && *p <= '9'; ++p, ++digits) {
+        if (r <= kMaxRows) r = r * 10 + (*p - '0');
     }
-    if (digits == 0 || r < 1 || r > kMaxRows || c > kMaxColumns) return false;
-    column = c;
-    row = r;
-    if (end) {
-        *end = p;
-    } else if (*p) {
-        return false;
+    if (letters == 0 || digits == 0 || r < 1 || (!end && *p)) {
+        return ReferenceFault::NotAReference;
     }
-    return true;
+    if (c > kMaxColumns) return ReferenceFault::PastLastColumn;
+    if (r > kMaxRows) return ReferenceFault::PastLastRow;
+    column = int(c);
+    row = int(r);
+    if (end) *end = p;
+    return ReferenceFault::None;
+}
+
+bool parseCellReference(const char* ref, int& column, int& row, const char** end) {
+    return readCellReference(ref, column, row, end) == ReferenceFault::None;
 }
 
 bool parseBlock(const char* ref, CellBlock& block) {

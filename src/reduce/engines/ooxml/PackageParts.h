@@ -52,7 +52,12 @@ QList<CellBlock> readNoteCells(const ZipArchive& archive, const QString& partNam
 QList<CellBlock> readDrawingCells(const ZipArchive& archive, const QString& partName,
                                   std::uint64_t bound);
 
-// "B12" -> column 2, row 12; false when ref is not a cell reference within the sheet limits.
+// What is wrong with a cell reference, if anything.
+enum class ReferenceFault { None, NotAReference, PastLastRow, PastLastColumn };
+// "B12" -> column 2, row 12; otherwise why it is not a cell reference within the sheet limits.
+ReferenceFault readCellReference(const char* ref, int& column, int& row,
+                                 const char** end = nullptr);
+// As readCellReference, true when there is no fault.
 bool parseCellReference(const char* ref, int& column, int& row, const char** end = nullptr);
 // "A1:C3" or "B2"; false when not a reference.
 bool parseBlock(const char* ref, CellBlock& block);

@@ -177,27 +177,6 @@ class SheetScanner : public XmlHandler {
     }
 
   private:
-    // Why a cell reference that does not parse is wrong: outside the grid, or no reference.
-    static QString whatIsWrongWith(const char* ref) {
-        const char* p = ref;
-        if (*p == '$') ++p;
-        int letters = 0;
-        qint64 column = 0;
-        for (; *p >= 'A' && *p <= 'Z'; ++p, ++letters) {
-            if (column <= kMaxColumns) column = column * 26 + (*p - 'A' + 1);
-        }
-        if (*p == '$') ++p;
-        int digits = 0;
-        qint64 row = 0;
-        for (; *p >= '0' && *p <= '9'; ++p, ++digits) {
-            if (row <= kMaxRows) row = row * 10 + (*p - '0');
-        }
-        if (letters == 0 || digits == 0 || *p || row < 1) {
-            return QStringLiteral("has a cell without a valid reference");
-        }
-        return column > kMaxColumns ? kPastLastColumn : kPastLastRow;
-    }
-
     [[noreturn]] void notTaken(const QString& why) {
         throw PackageNotTaken(QStringLiteral("The worksheet %1 %2.").arg(partName_, why));
     }
@@ -245,8 +224,15 @@ class SheetScanner : public XmlHandler {
         int column = column_ + 1;
         if (const char* r = attribute(attributes, "r")) {
             int row = 0;
-            if (!parseCellReference(r, column, row)) {
-                notTaken(whatIsWrongWith(r));
+            switch (readCellReference(r, column, row)) {
+                case ReferenceFault::None:
+                    break;
+                case ReferenceFault::NotAReference:
+                    notTaken(QStringLiteral("has a cell without a valid reference"));
+                case ReferenceFault::PastLastRow:
+                    notTaken(kPastLastRow);
+                case ReferenceFault::PastLastColumn:
+                    notTaken(kPastLastColumn);
             }
             if (row != row_) {
                 notTaken(QStringLiteral("has a cell whose reference does not match its row"));
