@@ -3,11 +3,13 @@
 #include <vector>
 
 #include "reduce/engines/libreoffice/LibreOfficeEngine.h"
+#include "reduce/engines/ods/OdsEngine.h"
 #include "reduce/engines/ooxml/OoxmlEngine.h"
 
 std::unique_ptr<SpreadsheetEngine> makeStandardEngine(EngineChoice choice) {
     std::vector<std::unique_ptr<SpreadsheetEngine>> inProcess;
     inProcess.push_back(makeOoxmlEngine());
+    inProcess.push_back(makeOdsEngine());
     return makeChosenEngine(choice, makeLibreOfficeEngine(), std::move(inProcess));
 }
 

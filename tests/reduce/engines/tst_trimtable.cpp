@@ -14,6 +14,7 @@
 #include "reduce/InstanceControl.h"
 #include "reduce/WorkbookTrim.h"
 #include "reduce/engines/libreoffice/LibreOfficeEngine.h"
+#include "reduce/engines/ods/OdsEngine.h"
 #include "reduce/engines/ooxml/OoxmlEngine.h"
 #include "support/FileDigest.h"
 
@@ -27,10 +28,11 @@ struct EngineEntry {
 
 const EngineEntry kEngines[] = {
     {"OOXML", [] { return makeOoxmlEngine(); }},
+    {"OpenDocument", [] { return makeOdsEngine(); }},
     {"LibreOffice", [] { return makeLibreOfficeEngine(); }},
 };
 
-const char* const kFormats[] = {"xlsx", "xlsm", "xltx", "xls", "ods"};
+const char* const kFormats[] = {"xlsx", "xlsm", "xltx", "xls", "ods", "ots"};
 
 // One cell of the copy: its formula (or value as typed) and the text it shows. Sheets and
 // cells are numbered from 1.
@@ -85,7 +87,9 @@ QStringList rows(std::initializer_list<const char*> list) {
 const QStringList kPlain = rows({"......", "......", "......", "......", "......", "......"});
 
 bool isXls(const QString& extension) { return extension == QLatin1String("xls"); }
-bool isOds(const QString& extension) { return extension == QLatin1String("ods"); }
+bool isOds(const QString& extension) {
+    return extension == QLatin1String("ods") || extension == QLatin1String("ots");
+}
 
 TrimCase formattingFarPastTheData(const QString&) {
     TrimCase t;

@@ -5,14 +5,14 @@
 #include <memory>
 
 #include "reduce/SpreadsheetAutomation.h"
-#include "reduce/engines/ooxml/PartBound.h"
+#include "reduce/package/PartBound.h"
 
 // The name the engine's applications report.
 inline constexpr const char* kOoxmlEngineName = "Quillmarsh OOXML engine";
 
 struct OoxmlOptions {
     // The most any one part of a package may inflate to; more is taken for a zip bomb.
-    std::uint64_t partBound = ooxml::kDefaultPartBound;
+    std::uint64_t partBound = package::kDefaultPartBound;
     // The pause of wait(): nothing runs in the background that would need one.
     std::chrono::milliseconds waitDuration{0};
 };

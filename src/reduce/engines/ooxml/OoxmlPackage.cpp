@@ -1,15 +1,17 @@
 #include "reduce/engines/ooxml/OoxmlPackage.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <map>
 
-#include "reduce/engines/ooxml/PackageErrors.h"
-#include "reduce/engines/ooxml/ZipArchive.h"
-#include "reduce/engines/ooxml/ZipWriter.h"
+#include "reduce/package/PackageCopy.h"
+#include "reduce/package/PackageErrors.h"
+#include "reduce/package/ZipArchive.h"
 
 namespace ooxml {
+
+using package::PackageDamaged;
+using package::PackageNotTaken;
+using package::ZipArchive;
 
 namespace {
 
@@ -218,84 +220,42 @@ void OoxmlPackage::readSheetRelations(OoxmlSheet& sheet) {
 }
 
 void OoxmlPackage::save(const QString& target) {
-    const QString path = QFileInfo(target).absoluteFilePath();
-    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir()) {
-        throw AutomationError(
-            QStringLiteral("The folder %1 does not exist.").arg(QFileInfo(path).absolutePath()));
-    }
-    if (QFileInfo(path).isDir()) {
-        throw AutomationError(QStringLiteral("%1 is a folder, not a file path.").arg(path));
-    }
     const ZipArchive& zip = *archive_;
-    std::map<std::uint64_t, const OoxmlSheet*> rewrites;
-    for (const OoxmlSheet& sheet : sheets_) {
-        if (sheet.needsRewrite()) rewrites[sheet.entry] = &sheet;
-    }
-
-    ZipWriter writer(path);
-    zip_t* out = writer.handle();
     std::vector<SplicedSource*> spliced;
-    QString error;
-    try {
-        for (std::uint64_t i = 0; i < zip.entryCount(); ++i) {
-            const zip_stat_t st = zip.stat(i);
-            const QByteArray name = zip.rawName(i);
-            zip_source_t* source = nullptr;
-            zip_int32_t method =
-                (st.valid & ZIP_STAT_COMP_METHOD) ? st.comp_method : ZIP_CM_DEFLATE;
-            zip_uint32_t level = 0;  // copied entries keep their bytes: no level applies
-            const auto rewrite = rewrites.find(i);
-            if (rewrite != rewrites.end()) {
-                auto state = std::make_unique<SplicedSource>();
-                state->archive = &zip;
-                state->entry = i;
-                state->bound = bound_;
-                state->cut = rewrite->second->writtenCut();
-                state->sourceStat = st;
-                zip_error_init(&state->zipError);
-                state->measure = SheetSplicer::measure(zip, i, bound_, state->cut);
-                source = zip_source_function(out, &SplicedSource::callback, state.get());
-                if (!source) {
-                    zip_error_fini(&state->zipError);
-                    throw AutomationError(writer.errorText());
-                }
-                spliced.push_back(state.release());  // the source owns it now
-                method = ZIP_CM_DEFLATE;
-                // Level 6, as Office writes: libzip's default 9 costs about three times the
-                // time for sheets some 6% smaller.
-                level = kSheetDeflateLevel;
-            } else {
-                // The whole entry as it is stored: libzip copies its compressed bytes.
-                source = zip_source_zip(out, zip.handle(), i, ZIP_FL_COMPRESSED, 0, -1);
-                if (!source) throw AutomationError(writer.errorText());
+    std::map<std::uint64_t, package::NewEntry> replaced;
+    for (const OoxmlSheet& sheet : sheets_) {
+        if (!sheet.needsRewrite()) continue;
+        const std::uint64_t i = sheet.entry;
+        const SheetCut cut = sheet.writtenCut();
+        package::NewEntry entry;
+        entry.source = [&, i, cut](zip_t* out) -> zip_source_t* {
+            auto state = std::make_unique<SplicedSource>();
+            state->archive = &zip;
+            state->entry = i;
+            state->bound = bound_;
+            state->cut = cut;
+            state->sourceStat = zip.stat(i);
+            zip_error_init(&state->zipError);
+            state->measure = SheetSplicer::measure(zip, i, bound_, cut);
+            zip_source_t* source = zip_source_function(out, &SplicedSource::callback, state.get());
+            if (!source) {
+                zip_error_fini(&state->zipError);
+                return nullptr;
             }
-            const zip_int64_t added = zip_file_add(out, name.constData(), source, ZIP_FL_ENC_GUESS);
-            if (added < 0) {
-                zip_source_free(source);
-                throw AutomationError(writer.errorText());
-            }
-            const auto at = zip_uint64_t(added);
-            if (zip_set_file_compression(out, at, method, level) < 0 ||
-                ((st.valid & ZIP_STAT_MTIME) && zip_file_set_mtime(out, at, st.mtime, 0) < 0)) {
-                throw AutomationError(writer.errorText());
-            }
-            zip_uint8_t os = 0;
-            zip_uint32_t attributes = 0;
-            if (zip_file_get_external_attributes(zip.handle(), i, 0, &os, &attributes) == 0) {
-                zip_file_set_external_attributes(out, at, 0, os, attributes);
-            }
-        }
-        if (writer.commit()) {
-            return;
-        }
-        for (SplicedSource* s : spliced) {
-            if (!s->error.isEmpty()) error = s->error;
-        }
-        if (error.isEmpty()) error = writer.errorText();
-    } catch (const std::exception& e) {
-        error = describe(e);
+            spliced.push_back(state.release());  // the source owns it now
+            return source;
+        };
+        // Level 6, as Office writes: libzip's default 9 costs about three times the time for
+        // sheets some 6% smaller.
+        entry.level = kSheetDeflateLevel;
+        replaced[i] = std::move(entry);
     }
-    throw AutomationError(QStringLiteral("%1 could not be written: %2").arg(path, error));
+    package::writePackageCopy(zip, target, replaced, [&] {
+        for (SplicedSource* s : spliced) {
+            if (!s->error.isEmpty()) return s->error;
+        }
+        return QString();
+    });
 }
 
 }  // namespace ooxml

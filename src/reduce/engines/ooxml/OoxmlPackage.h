@@ -9,9 +9,11 @@
 #include "reduce/engines/ooxml/SheetScan.h"
 #include "reduce/engines/ooxml/SheetSplice.h"
 
-namespace ooxml {
-
+namespace package {
 class ZipArchive;
+}  // namespace package
+
+namespace ooxml {
 
 // One worksheet of a package: what a pass over it found and where it is to be cut.
 struct OoxmlSheet {
@@ -34,7 +36,8 @@ struct OoxmlSheet {
 // package that cannot be read.
 class OoxmlPackage {
   public:
-    explicit OoxmlPackage(const QString& path, std::uint64_t partBound = kDefaultPartBound);
+    explicit OoxmlPackage(const QString& path,
+                          std::uint64_t partBound = package::kDefaultPartBound);
     ~OoxmlPackage();
 
     QList<OoxmlSheet>& worksheets() { return sheets_; }
@@ -47,7 +50,7 @@ class OoxmlPackage {
   private:
     void readSheetRelations(OoxmlSheet& sheet);
 
-    std::unique_ptr<ZipArchive> archive_;
+    std::unique_ptr<package::ZipArchive> archive_;
     std::uint64_t bound_;
     QList<OoxmlSheet> sheets_;
 };

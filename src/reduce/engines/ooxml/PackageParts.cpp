@@ -5,11 +5,21 @@
 #include <algorithm>
 #include <cstring>
 
-#include "reduce/engines/ooxml/PackageErrors.h"
-#include "reduce/engines/ooxml/XmlParser.h"
-#include "reduce/engines/ooxml/ZipArchive.h"
+#include "reduce/engines/ooxml/OoxmlNames.h"
+#include "reduce/package/PackageErrors.h"
+#include "reduce/package/XmlParser.h"
+#include "reduce/package/ZipArchive.h"
 
 namespace ooxml {
+
+using package::attribute;
+using package::isName;
+using package::localName;
+using package::PackageDamaged;
+using package::PackageNotTaken;
+using package::parseEntry;
+using package::XmlHandler;
+using package::ZipArchive;
 
 namespace {
 

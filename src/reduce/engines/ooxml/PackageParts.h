@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "reduce/engines/ooxml/PartBound.h"
+#include "reduce/package/PartBound.h"
+
+namespace package {
+class ZipArchive;
+}  // namespace package
 
 namespace ooxml {
-
-class ZipArchive;
 
 struct Relationship {
     QString id;
@@ -22,23 +24,24 @@ struct Relationship {
 QString resolvePartName(const QString& sourcePart, const QString& target);
 
 // The relationships of a part (empty when it has no relationship part).
-QList<Relationship> readRelationships(const ZipArchive& archive, const QString& sourcePart,
+QList<Relationship> readRelationships(const package::ZipArchive& archive, const QString& sourcePart,
                                       std::uint64_t bound);
 
 // The content type of a part as [Content_Types].xml gives it; empty when none.
-QString readContentType(const ZipArchive& archive, const QString& partName, std::uint64_t bound);
+QString readContentType(const package::ZipArchive& archive, const QString& partName,
+                        std::uint64_t bound);
 
 struct SheetEntry {
     QString name;
     QString relationshipId;
 };
 // The sheets of xl/workbook.xml in their order. Throws PackageNotTaken for strict namespaces.
-QList<SheetEntry> readWorkbookSheets(const ZipArchive& archive, const QString& partName,
+QList<SheetEntry> readWorkbookSheets(const package::ZipArchive& archive, const QString& partName,
                                      std::uint64_t bound);
 
 // Per shared string, whether it is empty.
-std::vector<bool> readEmptySharedStrings(const ZipArchive& archive, const QString& partName,
-                                         std::uint64_t bound);
+std::vector<bool> readEmptySharedStrings(const package::ZipArchive& archive,
+                                         const QString& partName, std::uint64_t bound);
 
 // A block of cells, 1-based and inclusive.
 struct CellBlock {
@@ -46,10 +49,10 @@ struct CellBlock {
 };
 
 // The cells of a notes part's notes.
-QList<CellBlock> readNoteCells(const ZipArchive& archive, const QString& partName,
+QList<CellBlock> readNoteCells(const package::ZipArchive& archive, const QString& partName,
                                std::uint64_t bound);
 // The cells that the cell-anchored objects of a drawing part cover.
-QList<CellBlock> readDrawingCells(const ZipArchive& archive, const QString& partName,
+QList<CellBlock> readDrawingCells(const package::ZipArchive& archive, const QString& partName,
                                   std::uint64_t bound);
 
 // What is wrong with a cell reference, if anything.

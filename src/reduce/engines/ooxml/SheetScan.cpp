@@ -3,11 +3,18 @@
 #include <algorithm>
 #include <cstring>
 
-#include "reduce/engines/ooxml/PackageErrors.h"
-#include "reduce/engines/ooxml/XmlParser.h"
-#include "reduce/engines/ooxml/ZipArchive.h"
+#include "reduce/engines/ooxml/OoxmlNames.h"
+#include "reduce/package/PackageErrors.h"
+#include "reduce/package/XmlParser.h"
+#include "reduce/package/ZipArchive.h"
 
 namespace ooxml {
+
+using package::attribute;
+using package::PackageNotTaken;
+using package::parseEntry;
+using package::XmlHandler;
+using package::ZipArchive;
 
 void SheetFacts::fill(const CellBlock& b) {
     lastFilledRow = std::max(lastFilledRow, b.lastRow);

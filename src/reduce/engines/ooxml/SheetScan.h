@@ -41,7 +41,7 @@ struct SheetFacts {
 // Reads a worksheet part once. emptyStrings tells which shared strings are empty. Throws
 // PackageNotTaken when the sheet data is not laid out as this engine expects (rows or cells
 // out of order, elements it does not know), PackageDamaged when it cannot be read.
-SheetFacts scanSheet(const ZipArchive& archive, std::uint64_t index, std::uint64_t bound,
+SheetFacts scanSheet(const package::ZipArchive& archive, std::uint64_t index, std::uint64_t bound,
                      const std::vector<bool>& emptyStrings);
 
 }  // namespace ooxml

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "reduce/engines/ooxml/PackageParts.h"
-#include "reduce/engines/ooxml/XmlParser.h"
-#include "reduce/engines/ooxml/ZipArchive.h"
+#include "reduce/package/XmlParser.h"
+#include "reduce/package/ZipArchive.h"
 
 namespace ooxml {
 
@@ -21,10 +21,6 @@ struct SheetCut {
     int keptLastColumn = kMaxColumns;
 };
 
-// Rewrites a start tag's attribute value (or removes the attribute when value is empty),
-// leaving every other byte of the tag as it is.
-QByteArray withAttribute(const QByteArray& tag, const char* name,
-                         const std::optional<QByteArray>& value);
 // A spans value clipped to lastColumn; nullopt when no range is left.
 std::optional<QByteArray> clippedSpans(const char* spans, int lastColumn);
 
@@ -35,10 +31,10 @@ std::optional<QByteArray> clippedSpans(const char* spans, int lastColumn);
 //
 // The first run (keptMerges unknown) measures the output; the second, given the number of
 // merged blocks the first kept, writes it.
-class SheetSplicer : private XmlHandler {
+class SheetSplicer : private package::XmlHandler {
   public:
-    SheetSplicer(const ZipArchive& archive, std::uint64_t index, std::uint64_t bound, SheetCut cut,
-                 std::optional<int> keptMerges);
+    SheetSplicer(const package::ZipArchive& archive, std::uint64_t index, std::uint64_t bound,
+                 SheetCut cut, std::optional<int> keptMerges);
     ~SheetSplicer() override;
 
     // Fills up to size bytes of output; 0 at the end.
@@ -49,8 +45,8 @@ class SheetSplicer : private XmlHandler {
         std::uint64_t size = 0;
         int keptMerges = 0;
     };
-    static Measure measure(const ZipArchive& archive, std::uint64_t index, std::uint64_t bound,
-                           SheetCut cut);
+    static Measure measure(const package::ZipArchive& archive, std::uint64_t index,
+                           std::uint64_t bound, SheetCut cut);
 
   private:
     void startElement(const char* name, const char** attributes) override;
@@ -72,9 +68,9 @@ class SheetSplicer : private XmlHandler {
     void startCell(std::int64_t at, const char** attributes);
     void startMergeCell(std::int64_t at, int length, const char** attributes);
 
-    EntryReader reader_;
+    package::EntryReader reader_;
     QString partName_;
-    std::unique_ptr<XmlParser> parser_;
+    std::unique_ptr<package::XmlParser> parser_;
     // Where the current parser's byte 0 lies in the part: a parser resumed after skipping the
     // rows below the cut starts with a made-up prefix that reopens the worksheet and its data.
     std::int64_t base_ = 0;

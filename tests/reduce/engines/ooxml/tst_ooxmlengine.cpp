@@ -9,7 +9,7 @@
 #include "reduce/WorkbookTrim.h"
 #include "reduce/engines/ooxml/FidelityPackage.h"
 #include "reduce/engines/ooxml/OoxmlEngine.h"
-#include "reduce/engines/ooxml/PackageErrors.h"
+#include "reduce/package/PackageErrors.h"
 
 namespace {
 
@@ -372,10 +372,10 @@ class TestOoxmlEngine : public QObject {
         try {
             application->openWorkbook(path, false);
             QFAIL("opened");
-        } catch (const ooxml::PackageDamaged& e) {
+        } catch (const package::PackageDamaged& e) {
             QVERIFY2(damaged, qPrintable(e.description()));
             QVERIFY2(e.description().contains(message), qPrintable(e.description()));
-        } catch (const ooxml::PackageNotTaken& e) {
+        } catch (const package::PackageNotTaken& e) {
             QVERIFY2(!damaged, qPrintable(e.description()));
             QVERIFY2(e.description().contains(message), qPrintable(e.description()));
         }

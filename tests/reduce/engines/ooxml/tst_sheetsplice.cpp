@@ -6,7 +6,7 @@
 
 #include "reduce/engines/ooxml/OoxmlPackage.h"
 #include "reduce/engines/ooxml/PackageBuilder.h"
-#include "reduce/engines/ooxml/PackageErrors.h"
+#include "reduce/package/PackageErrors.h"
 
 using ooxml::OoxmlPackage;
 

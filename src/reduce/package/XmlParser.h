@@ -7,24 +7,10 @@
 #include <functional>
 #include <memory>
 
-namespace ooxml {
+namespace package {
 
 class ZipArchive;
 
-// Namespaces of the transitional formats, and the prefix that marks the strict ones.
-inline constexpr const char* kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-inline constexpr const char* kRelNs =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-inline constexpr const char* kPackageRelNs =
-    "http://schemas.openxmlformats.org/package/2006/relationships";
-inline constexpr const char* kContentTypesNs =
-    "http://schemas.openxmlformats.org/package/2006/content-types";
-inline constexpr const char* kDrawingNs =
-    "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing";
-inline constexpr const char* kStrictPrefix = "http://purl.oclc.org/ooxml/";
-
-// The local name of an element of the main namespace, or nullptr for any other element.
-const char* mainLocal(const char* expanded);
 // Expanded names are "namespace local"; this splits off the local part.
 const char* localName(const char* expanded);
 // True when an expanded name is local in namespace ns.
@@ -95,4 +81,4 @@ class XmlParser {
 void parseEntry(const ZipArchive& archive, std::uint64_t index, std::uint64_t bound,
                 XmlHandler& handler, bool wantCharacters);
 
-}  // namespace ooxml
+}  // namespace package

@@ -1,11 +1,11 @@
-#include "reduce/engines/ooxml/ZipArchive.h"
+#include "reduce/package/ZipArchive.h"
 
 #include <QFile>
 #include <QSet>
 
-#include "reduce/engines/ooxml/PackageErrors.h"
+#include "reduce/package/PackageErrors.h"
 
-namespace ooxml {
+namespace package {
 
 namespace {
 
@@ -133,4 +133,4 @@ std::size_t EntryReader::read(char* data, std::size_t size) {
     return static_cast<std::size_t>(n);
 }
 
-}  // namespace ooxml
+}  // namespace package

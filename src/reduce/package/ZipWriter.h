@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace ooxml {
+namespace package {
 
 // A package being written to path. Until commit() succeeds, the writer owns what it has made:
 // destroyed on any other way out, it discards the archive and removes the file, so no partial
@@ -31,4 +31,4 @@ class ZipWriter {
     bool committed_ = false;
 };
 
-}  // namespace ooxml
+}  // namespace package

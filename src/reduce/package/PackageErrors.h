@@ -2,7 +2,7 @@
 
 #include "reduce/SpreadsheetAutomation.h"
 
-namespace ooxml {
+namespace package {
 
 // The package is not one this engine takes (not a zip, encrypted, strict namespaces, a
 // structure it does not know), although another engine may well read it.
@@ -17,4 +17,4 @@ class PackageDamaged : public AutomationError {
     using AutomationError::AutomationError;
 };
 
-}  // namespace ooxml
+}  // namespace package

@@ -1,10 +1,10 @@
-#include "reduce/engines/ooxml/ZipWriter.h"
+#include "reduce/package/ZipWriter.h"
 
 #include <QFile>
 
 #include "reduce/SpreadsheetAutomation.h"
 
-namespace ooxml {
+namespace package {
 
 ZipWriter::ZipWriter(const QString& path) : path_(path) {
     int code = 0;
@@ -35,4 +35,4 @@ bool ZipWriter::commit() {
     return committed_;
 }
 
-}  // namespace ooxml
+}  // namespace package

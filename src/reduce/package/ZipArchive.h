@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace ooxml {
+namespace package {
 
 // A workbook package opened read-only. Throws PackageNotTaken for a file that is not a zip
 // at all (an encrypted workbook is a compound file) and PackageDamaged for a zip that cannot
@@ -54,4 +54,4 @@ class EntryReader {
     std::uint64_t total_ = 0;
 };
 
-}  // namespace ooxml
+}  // namespace package

@@ -1,22 +1,14 @@
-#include "reduce/engines/ooxml/XmlParser.h"
+#include "reduce/package/XmlParser.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "reduce/engines/ooxml/PackageErrors.h"
-#include "reduce/engines/ooxml/PartBound.h"
-#include "reduce/engines/ooxml/ZipArchive.h"
+#include "reduce/package/PackageErrors.h"
+#include "reduce/package/PartBound.h"
+#include "reduce/package/ZipArchive.h"
 
-namespace ooxml {
-
-const char* mainLocal(const char* expanded) {
-    static const std::size_t length = std::strlen(kMainNs);
-    if (std::strncmp(expanded, kMainNs, length) == 0 && expanded[length] == ' ') {
-        return expanded + length + 1;
-    }
-    return nullptr;
-}
+namespace package {
 
 const char* localName(const char* expanded) {
     const char* space = std::strrchr(expanded, ' ');
@@ -220,4 +212,4 @@ void parseEntry(const ZipArchive& archive, std::uint64_t index, std::uint64_t bo
     }
 }
 
-}  // namespace ooxml
+}  // namespace package

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace ooxml {
+namespace package {
 
 // The most that any one part may inflate to. A worksheet of a million rows of twenty cells is
 // well under a gigabyte; a part past this bound is taken for a zip bomb.
@@ -14,4 +14,4 @@ inline constexpr std::uint64_t kDefaultPartBound = std::uint64_t{4} << 30;
 // the piece it holds, stays small whatever a file claims.
 inline constexpr std::uint64_t kTokenBound = std::uint64_t{16} << 20;
 
-}  // namespace ooxml
+}  // namespace package
