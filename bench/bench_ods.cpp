@@ -4,10 +4,6 @@
 // content.xml; peak resident memory under 64 MB.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -15,6 +11,7 @@
 #include <QTemporaryDir>
 #include <string>
 
+#include "ChildPeakMemory.h"
 #include "reduce/InstanceControl.h"
 #include "reduce/ReduceProgress.h"
 #include "reduce/WorkbookTrim.h"
@@ -29,9 +26,10 @@ namespace {
 // A sheet of dataRows x dataColumns numbers, then styled rows of styledCells cells each, one
 // element per row as an application that formatted them one by one writes them.
 QByteArray sheetXml(int dataRows, int dataColumns, int styledRows, int styledCells) {
-    std::string s = "<table:table table:name=\"Data\"><table:table-column "
-                    "table:number-columns-repeated=\"" +
-                    std::to_string(styledCells) + "\"/>";
+    std::string s =
+        "<table:table table:name=\"Data\"><table:table-column "
+        "table:number-columns-repeated=\"" +
+        std::to_string(styledCells) + "\"/>";
     for (int r = 1; r <= dataRows; ++r) {
         s += "<table:table-row>";
         for (int c = 1; c <= dataColumns; ++c) {
@@ -112,27 +110,14 @@ void floorRead(benchmark::State& state, const QString& source, std::uint64_t xml
 // Peak resident memory of the whole command-line program reducing one spreadsheet natively,
 // measured by the kernel for that process alone.
 void peakMemory(benchmark::State& state, const QString& source, std::uint64_t xmlBytes) {
-    const QByteArray program =
-        QFile::encodeName(QCoreApplication::applicationDirPath() + "/quillmarsh-reduce");
-    const QByteArray folder = QFile::encodeName(fixtures().dir.path());
-    const QByteArray input = QFile::encodeName(source);
     long peakKb = 0;
     for (auto _ : state) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            execl(program.constData(), program.constData(), "--engine", "native", "--output-folder",
-                  folder.constData(), input.constData(), nullptr);
-            _exit(127);
-        }
-        int status = 0;
-        rusage usage{};
-        wait4(pid, &status, 0, &usage);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        const auto peak = reduceInChildPeakKb(fixtures().dir.path(), source);
+        if (!peak) {
             state.SkipWithError("the reduction failed");
+            break;
         }
-        peakKb = std::max(peakKb, usage.ru_maxrss);
+        peakKb = std::max(peakKb, *peak);
     }
     state.SetBytesProcessed(std::int64_t(xmlBytes) * state.iterations());
     state.counters["peak_rss_MB"] = double(peakKb) / 1024.0;

@@ -4,10 +4,6 @@
 // peak resident memory under 64 MB, also for a sheet that inflates to 1 GB.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <QCoreApplication>
@@ -17,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "ChildPeakMemory.h"
 #include "reduce/InstanceControl.h"
 #include "reduce/ReduceProgress.h"
 #include "reduce/WorkbookTrim.h"
@@ -193,27 +190,14 @@ void reduceWith(benchmark::State& state, bool native, const QString& source,
 // Peak resident memory of the whole command-line program reducing one workbook natively,
 // measured by the kernel for that process alone.
 void peakMemory(benchmark::State& state, const QString& source, std::uint64_t xmlBytes) {
-    const QByteArray program =
-        QFile::encodeName(QCoreApplication::applicationDirPath() + "/quillmarsh-reduce");
-    const QByteArray folder = QFile::encodeName(fixtures().dir.path());
-    const QByteArray input = QFile::encodeName(source);
     long peakKb = 0;
     for (auto _ : state) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            execl(program.constData(), program.constData(), "--engine", "native", "--output-folder",
-                  folder.constData(), input.constData(), nullptr);
-            _exit(127);
-        }
-        int status = 0;
-        rusage usage{};
-        wait4(pid, &status, 0, &usage);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        const auto peak = reduceInChildPeakKb(fixtures().dir.path(), source);
+        if (!peak) {
             state.SkipWithError("the reduction failed");
+            break;
         }
-        peakKb = std::max(peakKb, usage.ru_maxrss);
+        peakKb = std::max(peakKb, *peak);
     }
     state.SetBytesProcessed(std::int64_t(xmlBytes) * state.iterations());
     state.counters["peak_rss_MB"] = double(peakKb) / 1024.0;

@@ -9,6 +9,7 @@ set(QUILLMARSH_HOME_PAGE "" CACHE STRING
 
 # Names that files are installed under; not settings, since the desktop relies on them.
 set(QUILLMARSH_APP_ID com.tallowick.quillmarsh)
+set(QUILLMARSH_OPEN_WITH_ID zz-quillmarsh-open-with)
 set(QUILLMARSH_ICON_NAME quillmarsh)
 set(QUILLMARSH_DATA_FOLDER quillmarsh)
 set(QUILLMARSH_GUIDE_FILE guide.html)

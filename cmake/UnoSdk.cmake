@@ -21,4 +21,8 @@ target_include_directories(uno_sdk SYSTEM INTERFACE ${UNO_GENERATED_INCLUDE} /us
 target_compile_definitions(uno_sdk INTERFACE LINUX UNX CPPU_ENV=gcc3)
 target_link_directories(uno_sdk INTERFACE ${LO_SDK_DIR}/lib ${LO_PROGRAM_DIR})
 target_link_libraries(uno_sdk INTERFACE uno_cppu uno_cppuhelpergcc3 uno_sal uno_salhelpergcc3)
+# The programs need the office's folder as their library search path (the package carries a
+# lintian override saying so): Debian links libuno_cppuhelpergcc3.so.3 into the multiarch folder
+# too, but loaded from there its RUNPATH $ORIGIN points at that folder, and the libraries it needs
+# from uno-libs-private (libreglo, libunoidllo, libxmlreaderlo) lie only in the office's folder.
 target_link_options(uno_sdk INTERFACE "LINKER:-rpath,${LO_PROGRAM_DIR}")

@@ -8,8 +8,9 @@ BUILD_DIR="${ROOT}/build"
 
 need=(g++ cmake make pkg-config qt6-base-dev libreoffice-dev libreoffice-dev-common fonts-liberation
     libzip-dev libexpat1-dev)
-# What the install and package tests use: validators, manual pages, Debian package tools.
-need+=(desktop-file-utils appstream man-db dpkg-dev file)
+# What the install and package tests use: validators, manual pages, Debian package tools and
+# lintian, and xdg-mime and gio for the desktop entries' associations.
+need+=(desktop-file-utils appstream man-db dpkg-dev file lintian xdg-utils libglib2.0-bin)
 # The check that includes follow the layers.
 need+=(python3)
 if [[ "${QUILLMARSH_WITH_BENCH:-0}" == 1 ]]; then

@@ -10,25 +10,33 @@
 #include <memory>
 #include <string_view>
 
+#include "app/ProgramIdentity.h"
 #include "filelist/StartFiles.h"
 #include "mainwindow/Form1.h"
 #include "reduce/WorkingCopy.h"
 #include "reduce/engines/StandardEngines.h"
 #include "results/Form2.h"
 #include "shell/HomePage.h"
-#include "shell/ProductSettings.h"
 #include "shell/ResourceFolder.h"
 #include "shell/SettingsStore.h"
 #include "shell/TerminationSignals.h"
+#include "shell/WindowSlot.h"
 #include "widgets/QtShellDialogs.h"
 
 namespace {
+
+// This copy's window place; held for the program's life, and given up in endProgram, which ends
+// the program without destructors.
+std::unique_ptr<WindowSlot> windowSlot;
 
 // Closing either window ends the program at once, also in the middle of a run that is letting
 // window events through: the office processes and their private profiles go first, so none
 // outlives the program. Settings are already on disk, as each is written when it changes.
 [[noreturn]] void endProgram(int status) {
     endRegisteredWorkNow();
+    if (windowSlot) {
+        windowSlot->release();
+    }
     forgetWorkingCopies(workingCopyFolder());
     std::fflush(nullptr);
     std::_Exit(status);
@@ -76,13 +84,14 @@ int main(int argc, char* argv[]) {
     // The office connection writes to a socket that an ended office may have closed: the write
     // fails and is reported like any failed call, instead of ending the program.
     std::signal(SIGPIPE, SIG_IGN);
-    QCoreApplication::setApplicationVersion(QLatin1String(kProductVersion));
     if (asksOnlyForText(argc, argv)) {
         QCoreApplication textOnly(argc, argv);
+        setProgramIdentity();
         parseStartFiles(textOnly);
         return 0;
     }
     QApplication app(argc, argv);
+    setProgramIdentity();
     const QStringList startFiles = parseStartFiles(app);
     // A signal ends what is running at once; the rest is cleaned up here, on the window
     // thread, which the signal wakes.
@@ -94,7 +103,11 @@ int main(int argc, char* argv[]) {
                          [] { endProgram(128 + pendingTerminationSignal()); });
     }
     // What a run of ours that was killed left in the temporary folder goes now.
-    removeWorkingCopiesOfDeadRuns(workingCopyFolder());
+    removeLeftoversOfDeadRuns();
+    // Each copy of the program that runs at once shows its windows a step further off the
+    // centre, so that a second start is not hidden exactly behind the first.
+    windowSlot = std::make_unique<WindowSlot>(windowSlotFolder());
+    const int slot = windowSlot->number();
     QtShellDialogs dialogs;
     // The INI key "Engine" picks who reduces; an unknown value counts as the default.
     const EngineChoice choice =
@@ -110,13 +123,13 @@ int main(int argc, char* argv[]) {
     auto results = [&]() -> BatchResults& {
         if (!resultsWindow) {
             resultsWindow = std::make_unique<Form2>(Form2Services{
-                dialogs, programFolder, [&] { mainWindow->show(); }, [] { endProgram(0); }});
+                dialogs, programFolder, [&] { mainWindow->show(); }, [] { endProgram(0); }, slot});
             resultsWindow->Form_Load();
         }
         return *resultsWindow;
     };
     mainWindow = std::make_unique<Form1>(
         Form1Services{dialogs, *engine, programFolder, random, [] { return QCursor::pos(); },
-                      [] { endProgram(0); }, results, officeCheck.get()});
+                      [] { endProgram(0); }, results, officeCheck.get(), slot});
     return StartProgram(*mainWindow, startFiles);
 }

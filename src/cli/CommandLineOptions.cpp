@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -70,6 +71,11 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
               return QString();
           }}},
     };
+    // The short forms of the options used most, as "-o DIR" or "-oDIR".
+    const std::map<QString, QString> shortNames = {
+        {QStringLiteral("-o"), QStringLiteral("--output-folder")},
+        {QStringLiteral("-j"), QStringLiteral("--jobs")},
+    };
     const std::map<QString, Flag> flags = {
         {QStringLiteral("--json"), {[](CommandLineOptions& o) { o.json = true; }}},
         {QStringLiteral("--recursive"), {[](CommandLineOptions& o) { o.recursive = true; }}},
@@ -77,6 +83,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
         {QStringLiteral("--check"), {[](CommandLineOptions& o) { o.check = true; }, true}},
         {QStringLiteral("--help"), {[](CommandLineOptions& o) { o.help = true; }}},
         {QStringLiteral("-h"), {[](CommandLineOptions& o) { o.help = true; }}},
+        {QStringLiteral("--version"), {[](CommandLineOptions& o) { o.version = true; }}},
     };
 
     bool optionsEnded = false;
@@ -97,16 +104,28 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
             }
             continue;
         }
-        const qsizetype equals = argument.indexOf(u'=');
-        const QString name = equals < 0 ? argument : argument.left(equals);
-        const auto option = valueOptions.find(name);
+        // "--name=value", or a short name with its value attached ("-j4").
+        QString name = argument;
+        std::optional<QString> attached;
+        const auto shortName = shortNames.find(argument.left(2));
+        if (shortName != shortNames.end()) {
+            name = shortName->first;
+            if (argument.size() > 2) {
+                attached = argument.mid(2);
+            }
+        } else if (const qsizetype equals = argument.indexOf(u'='); equals >= 0) {
+            name = argument.left(equals);
+            attached = argument.mid(equals + 1);
+        }
+        const QString longName = shortName != shortNames.end() ? shortName->second : name;
+        const auto option = valueOptions.find(longName);
         if (option == valueOptions.end()) {
             parsed.error = QStringLiteral("unknown option %1").arg(argument);
             return parsed;
         }
         QString value;
-        if (equals >= 0) {
-            value = argument.mid(equals + 1);
+        if (attached) {
+            value = *attached;
         } else if (i + 1 < arguments.size()) {
             value = arguments[++i];
         } else {
@@ -118,10 +137,10 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
             return parsed;
         }
         if (option->second.perFile) {
-            options.perFileOptions << name << value;
+            options.perFileOptions << longName << value;
         }
     }
-    if (!options.help && options.arguments.isEmpty()) {
+    if (!options.help && !options.version && options.arguments.isEmpty()) {
         parsed.error = QStringLiteral("no files given");
     }
     return parsed;
@@ -134,8 +153,9 @@ QString commandLineUsage() {
         "result as NAME-reduced.EXT in the output folder. The source files are never written.\n"
         "\n"
         "Options:\n"
-        "  --output-folder DIR  save the reduced copies in DIR (default: the current folder)\n"
-        "  --jobs N             reduce up to N workbooks at once, each in its own office\n"
+        "  -o, --output-folder DIR\n"
+        "                       save the reduced copies in DIR (default: the current folder)\n"
+        "  -j, --jobs N         reduce up to N workbooks at once, each in its own office\n"
         "                       (default 1); the lines still come in the order given\n"
         "  --json               print one JSON object per file and a summary object\n"
         "  -r, --recursive      take the workbooks of every FOLDER's whole tree, skipping\n"
@@ -148,6 +168,7 @@ QString commandLineUsage() {
         "                       where it can take the file, the office for the rest)\n"
         "  --check              report what a reduction would cut and save; write nothing\n"
         "  -h, --help           print this text\n"
+        "      --version        print the version\n"
         "  --                   end of options: what follows are files\n"
         "\n"
         "Output: one line per file, in the order given, as soon as it and those before it\n"
@@ -162,4 +183,10 @@ QString commandLineUsage() {
         "characters and of names that are not valid UTF-8.\n"
         "Interrupted, it ends with \"interrupted: R reduced, F failed, N not started\".\n"
         "Exit status: 0 all done, 1 some failed, 2 usage error, 128+N ended by signal N.\n");
+}
+
+QString usageErrorText(const QString& reason) {
+    return QStringLiteral(
+               "quillmarsh-reduce: %1\nTry 'quillmarsh-reduce --help' for more information.\n")
+        .arg(reason);
 }

@@ -23,6 +23,8 @@ struct CommandLineOptions {
     EngineChoice engine = EngineChoice::Auto;
     // --help: print the usage and do nothing else.
     bool help = false;
+    // --version: print the version and do nothing else.
+    bool version = false;
     // Files and folders, in the order given.
     QStringList arguments;
     // The options that shape the work on each file, as they were given, for a worker process
@@ -30,7 +32,7 @@ struct CommandLineOptions {
     QStringList perFileOptions;
 };
 
-// The parsed command line, or the reason it is not one (error, then the usage is printed).
+// The parsed command line, or the reason it is not one (a usage error).
 struct ParsedCommandLine {
     CommandLineOptions options;
     QString error;
@@ -40,3 +42,6 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments);
 
 // The --help text: every option.
 QString commandLineUsage();
+
+// The two lines a usage error prints on standard error: the reason, then where to read more.
+QString usageErrorText(const QString& reason);

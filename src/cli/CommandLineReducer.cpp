@@ -20,6 +20,7 @@
 #include "reduce/EscapedName.h"
 #include "reduce/WorkingCopy.h"
 #include "shell/FileNameBytes.h"
+#include "shell/ProductSettings.h"
 #include "shell/ProtectedFiles.h"
 #include "shell/TerminationSignals.h"
 
@@ -122,12 +123,16 @@ int runCommandLineReducer(const QStringList& arguments, const EngineFactory& mak
                           QTextStream& out, QTextStream& err, bool progress) {
     const ParsedCommandLine parsed = parseCommandLine(argumentsFromWorkerArguments(arguments));
     if (!parsed.error.isEmpty()) {
-        err << "quillmarsh-reduce: " << escapedName(parsed.error) << "\n" << commandLineUsage();
+        err << usageErrorText(escapedName(parsed.error));
         return 2;
     }
     const CommandLineOptions& options = parsed.options;
     if (options.help) {
         out << commandLineUsage();
+        return 0;
+    }
+    if (options.version) {
+        out << "quillmarsh-reduce " << kProductVersion << "\n";
         return 0;
     }
     const QString outputFolderText =

@@ -18,7 +18,7 @@ int main(int argc, char* argv[]) {
     std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
     installTerminationHandlers();
-    removeWorkingCopiesOfDeadRuns(workingCopyFolder());
+    removeLeftoversOfDeadRuns();
     QTextStream out(stdout);
     QTextStream err(stderr);
     // The arguments by their own bytes: file names need not be UTF-8.

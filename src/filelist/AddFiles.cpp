@@ -76,7 +76,11 @@ QString addFilesTitle() {
     return QStringLiteral("Add File(s) - Hold Ctrl to select multiple files");
 }
 
-QString excelFilesFilter() { return QStringLiteral("Excel Files (*.xl*)"); }
+QString excelFilesFilter() {
+    // Excel's files come first and are chosen when the dialog opens; the program also reduces
+    // OpenDocument spreadsheets, and whatever else the office reads, by name or by "All files".
+    return QStringLiteral("Excel Files (*.xl*);;Spreadsheets (*.xl* *.ods *.ots);;All files (*)");
+}
 
 QString tooManyFilesText() {
     return QStringLiteral(

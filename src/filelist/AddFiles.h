@@ -10,7 +10,8 @@ class ShellDialogs;
 class StepRunner;
 class WindowPointer;
 
-// The open-file dialog of "Add Excel File(s)": its title and its filter.
+// The open-file dialog of "Add Excel File(s)": its title and its filters, in Qt's form
+// ("name (patterns);;name (patterns)"), the first one chosen.
 QString addFilesTitle();
 QString excelFilesFilter();
 

@@ -10,7 +10,6 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QTreeWidget>
 #include <exception>
 
@@ -354,10 +353,7 @@ void Form1::mouseMoveEvent(QMouseEvent* event) {
 void Form1::showEvent(QShowEvent* event) {
     if (!centred_) {
         centred_ = true;
-        if (const QScreen* shownOn = screen()) {
-            const QRect area = shownOn->availableGeometry();
-            move(area.center() - QPoint(width() / 2, height() / 2));
-        }
+        PlaceCascadedCentre(this, services_.windowSlot);
     }
     QWidget::showEvent(event);
 }

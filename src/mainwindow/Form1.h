@@ -38,6 +38,9 @@ struct Form1Services {
     // The engine whose application the start-up check creates; engine when not given. The
     // check starts a real office even when engine would start one only for some workbooks.
     SpreadsheetEngine* checkEngine = nullptr;
+    // This copy's place among the copies of the program that run at once (WindowSlot): the
+    // window is first shown that many steps off the centre.
+    int windowSlot = 0;
 };
 
 // The text of the "Help" box.

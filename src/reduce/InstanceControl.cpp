@@ -17,8 +17,9 @@ QString excelNotInstalledText() {
 
 QString excelOpenWarningText() {
     return QStringLiteral(
-        "Excel may be open. It is recommended that you close Excel first.\r"
-        "Use Ctrl+Alt+Del > Task Manager > EXCEL.EXE if necessary.\r\n\r\n"
+        "LibreOffice may be open. It is recommended that you close LibreOffice first.\r"
+        "Use File > Exit LibreOffice (Ctrl+Q), or end soffice.bin in the system monitor, if "
+        "necessary.\r\n\r\n"
         "Would you like to proceed anyway?");
 }
 

@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QTreeWidget>
 
 #include "folders/FolderPicker.h"
@@ -215,9 +214,7 @@ void Form2::closeEvent(QCloseEvent* event) {
 void Form2::showEvent(QShowEvent* event) {
     if (!centred_) {
         centred_ = true;
-        if (QScreen* screen = this->screen()) {
-            move(screen->availableGeometry().center() - rect().center());
-        }
+        PlaceCascadedCentre(this, services_.windowSlot);
     }
     QWidget::showEvent(event);
 }

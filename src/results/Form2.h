@@ -21,6 +21,9 @@ struct Form2Services {
     std::function<void()> showMainWindow;
     // Ends the program at once.
     std::function<void()> endProgram;
+    // This copy's place among the copies of the program that run at once (WindowSlot): the
+    // window is first shown that many steps off the centre.
+    int windowSlot = 0;
 };
 
 // The results window: every workbook of the last run with its size before and after, the

@@ -1,6 +1,7 @@
 #include "shell/SharedUtilities.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -54,11 +55,18 @@ void DeleteWorkingFile(const QString& path) {
 }
 
 QString GetDesktopFolder() {
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (desktop.isEmpty()) {
-        throw DescribedError(QStringLiteral("The desktop folder could not be found."));
+    // A fresh home, or a desktop without icons, may have no desktop folder: the home folder
+    // takes its place, so that "Save Results" has somewhere to go on first use.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!IsFolder(folder)) {
+        folder = QDir::homePath();
     }
-    return desktop + u'/';
+    if (folder.isEmpty()) {
+        throw DescribedError(
+            QStringLiteral("Neither the desktop folder nor the home folder "
+                           "could be found."));
+    }
+    return folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
 bool ListContainsText(const QStringList& items, const QString& text) {

@@ -29,7 +29,8 @@ void DeleteWorkingFile(const QString& path);
 // Makes the file writable and removes it. Throws DescribedError when it cannot be removed.
 void ForceDeleteFile(const QString& path);
 
-// The user's desktop folder followed by "/". Throws DescribedError when it cannot be resolved.
+// The user's desktop folder (XDG_DESKTOP_DIR, else ~/Desktop) followed by "/"; the home folder
+// when that folder does not exist. Throws DescribedError when neither can be resolved.
 QString GetDesktopFolder();
 
 // Anything whose items can be counted and read as text, such as a list view adapter.

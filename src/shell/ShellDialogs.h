@@ -26,7 +26,8 @@ class ShellDialogs {
                                     const QString& startFolder) = 0;
 
     // The open-file dialog with multiple selection, modal to owner, showing the files that match
-    // filter (Qt's form, such as "Excel Files (*.xl*)"): the absolute paths of the chosen files,
+    // filter (Qt's form, such as "Excel Files (*.xl*)", several joined by ";;", the first one
+    // chosen when it opens): the absolute paths of the chosen files,
     // none when cancelled.
     virtual QStringList openFileNames(QWidget* owner, const QString& title,
                                       const QString& filter) = 0;

@@ -67,6 +67,7 @@ class TestProgramSignals : public QObject {
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("TMPDIR"), root.path());
         env.insert(QStringLiteral("TEMP"), root.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.path());
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(root.path());
         // Whatever this test inherited, the program starts with SIGPIPE at its default: only the
@@ -87,6 +88,9 @@ class TestProgramSignals : public QObject {
         ::kill(static_cast<pid_t>(pid), stopWith);
         QVERIFY(p.waitForFinished(60000));
         QVERIFY(officeProcessesOf(pid).isEmpty());
+        // The window's place is given up too, though the program ends without destructors.
+        QCOMPARE(QDir(root.path()).entryList({QStringLiteral("quillmarsh-*-window-*.lock")}),
+                 QStringList());
         QVERIFY2(ignored & (quint64(1) << (SIGPIPE - 1)), qPrintable(QString::number(ignored, 16)));
     }
 };

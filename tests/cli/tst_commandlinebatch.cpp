@@ -179,7 +179,7 @@ void TestCommandLineBatch::jobsKeepTheOrderAndTheResults() {
     };
     // The engine that opened each file; none opened the notes.
     const QJsonValue engines[] = {QStringLiteral("Quillmarsh OOXML engine"), QJsonValue::Null,
-                                  QStringLiteral("LibreOffice")};
+                                  QStringLiteral("Quillmarsh OpenDocument engine")};
     for (int i = 0; i < sources.size(); ++i) {
         const QJsonObject& line = lines[i];
         QCOMPARE(line.value("type").toString(), QStringLiteral("file"));

@@ -38,6 +38,19 @@ class TestCommandLineOptions : public QObject {
         QTest::newRow("-- ends the options")
             << QStringList{"--json", "--", "--jobs", "-r.xlsx"} << 1 << true << false << false
             << defaults << QString() << QStringList{"--jobs", "-r.xlsx"} << QStringList{};
+        // The short forms, with the value apart or attached; workers get the long names.
+        QTest::newRow("-o and -j apart")
+            << QStringList{"-o", "small", "-j", "3", "a.xls"} << 3 << false << false << false
+            << defaults << QStringLiteral("small") << QStringList{"a.xls"}
+            << QStringList{"--output-folder", "small"};
+        QTest::newRow("-o and -j attached")
+            << QStringList{"-j4", "-o/tmp/out dir", "a.xls"} << 4 << false << false << false
+            << defaults << QStringLiteral("/tmp/out dir") << QStringList{"a.xls"}
+            << QStringList{"--output-folder", "/tmp/out dir"};
+        QTest::newRow("a folder that looks like an option after -o")
+            << QStringList{"-o", "--json", "a.xls"} << 1 << false << false << false << defaults
+            << QStringLiteral("--json") << QStringList{"a.xls"}
+            << QStringList{"--output-folder", "--json"};
         QTest::newRow("options after files")
             << QStringList{"a.xls", "--jobs", "3", "--engine=native"} << 3 << false << false
             << false << defaults << QString() << QStringList{"a.xls"}
@@ -80,6 +93,15 @@ class TestCommandLineOptions : public QObject {
         QTest::newRow("empty extension")
             << QStringList{"--extension=", "d"}
             << QStringLiteral("--extension needs an extension such as xlsx or *");
+        QTest::newRow("-o missing")
+            << QStringList{"a.xls", "-o"} << QStringLiteral("-o needs a folder");
+        QTest::newRow("-j zero") << QStringList{"-j0", "a.xls"}
+                                 << QStringLiteral(
+                                        "--jobs needs a whole number of at least 1, not \"0\"");
+        QTest::newRow("unknown short option")
+            << QStringList{"-x", "a.xls"} << QStringLiteral("unknown option -x");
+        QTest::newRow("-v is not --version")
+            << QStringList{"-v"} << QStringLiteral("unknown option -v");
         QTest::newRow("value on a flag")
             << QStringList{"--json=yes", "a.xls"} << QStringLiteral("unknown option --json=yes");
     }
@@ -89,22 +111,37 @@ class TestCommandLineOptions : public QObject {
         QCOMPARE(parseCommandLine(arguments).error, error);
     }
 
-    void helpNeedsNoFiles() {
-        for (const char* help : {"--help", "-h"}) {
-            const ParsedCommandLine parsed = parseCommandLine({QLatin1String(help)});
-            QCOMPARE(parsed.error, QString());
-            QVERIFY(parsed.options.help);
-        }
+    void helpAndVersionNeedNoFiles_data() {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<bool>("help");
+        QTest::addColumn<bool>("version");
+        QTest::newRow("--help") << "--help" << true << false;
+        QTest::newRow("-h") << "-h" << true << false;
+        QTest::newRow("--version") << "--version" << false << true;
+    }
+    void helpAndVersionNeedNoFiles() {
+        QFETCH(QString, argument);
+        const ParsedCommandLine parsed = parseCommandLine({argument});
+        QCOMPARE(parsed.error, QString());
+        QTEST(parsed.options.help, "help");
+        QTEST(parsed.options.version, "version");
+    }
+
+    // GNU's form: the reason on one line, then where to read more; never the whole help.
+    void usageErrorIsTwoLines() {
+        QCOMPARE(usageErrorText(QStringLiteral("unknown option --fast")),
+                 QStringLiteral("quillmarsh-reduce: unknown option --fast\n"
+                                "Try 'quillmarsh-reduce --help' for more information.\n"));
     }
 
     // Every option the parser takes is in --help, and --help names no other.
     void helpListsEveryOption() {
         const QString usage = commandLineUsage();
-        const QStringList taken{"--output-folder", "--jobs",  "--json", "--recursive", "-r",
-                                "--extension",     "--check", "--help", "-h",          "--",
-                                "--engine"};
+        const QStringList taken{
+            "--output-folder", "-o",      "--jobs", "-j", "--json", "--recursive", "-r",
+            "--extension",     "--check", "--help", "-h", "--",     "--engine",    "--version"};
         QStringList listed;
-        const QRegularExpression option(QStringLiteral("^  (-\\w)?(?:, )?(--[\\w-]*)?"),
+        const QRegularExpression option(QStringLiteral("^  (-\\w)?(?:, |    )?(--[\\w-]*)?"),
                                         QRegularExpression::MultilineOption);
         for (const auto& match : option.globalMatch(usage)) {
             for (int group : {1, 2}) {

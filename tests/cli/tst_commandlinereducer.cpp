@@ -150,42 +150,51 @@ QProcess* TestCommandLineReducer::start(const QStringList& arguments) {
 void TestCommandLineReducer::usageErrors_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("stderrHas");
-    QTest::newRow("no files") << QStringList{} << 2 << QStringLiteral("no files given");
-    QTest::newRow("unknown option")
-        << QStringList{"--fast", "a.xls"} << 2 << QStringLiteral("unknown option --fast");
+    QTest::addColumn<QString>("stdoutStart");
+    QTest::addColumn<QString>("stderrText");
+    const QString tryHelp =
+        QStringLiteral("Try 'quillmarsh-reduce --help' for more information.\n");
+    QTest::newRow("no files") << QStringList{} << 2 << QString()
+                              << "quillmarsh-reduce: no files given\n" + tryHelp;
+    QTest::newRow("unknown option") << QStringList{"--fast", "a.xls"} << 2 << QString()
+                                    << "quillmarsh-reduce: unknown option --fast\n" + tryHelp;
     QTest::newRow("folder missing its value")
-        << QStringList{"a.xls", "--output-folder"} << 2 << QStringLiteral("needs a folder");
+        << QStringList{"a.xls", "--output-folder"} << 2 << QString()
+        << "quillmarsh-reduce: --output-folder needs a folder\n" + tryHelp;
+    QTest::newRow("-o missing its value") << QStringList{"a.xls", "-o"} << 2 << QString()
+                                          << "quillmarsh-reduce: -o needs a folder\n" + tryHelp;
+    // Not a usage error: the command line is right, the folder is not there.
     QTest::newRow("folder that does not exist")
-        << QStringList{"--output-folder", "nowhere", "old.xls"} << 2
-        << QStringLiteral("does not exist");
-    QTest::newRow("help") << QStringList{"--help"} << 0 << QString();
+        << QStringList{"-o", "nowhere", "old.xls"} << 2 << QString()
+        << QStringLiteral("quillmarsh-reduce: the output folder nowhere does not exist\n");
+    QTest::newRow("help") << QStringList{"--help"} << 0
+                          << QStringLiteral("Usage: quillmarsh-reduce [OPTION...] FILE|FOLDER...\n")
+                          << QString();
+    QTest::newRow("version, files ignored")
+        << QStringList{"--version", "old.xls"} << 0
+        << QStringLiteral("quillmarsh-reduce " QUILLMARSH_VERSION "\n") << QString();
     QTest::newRow("unknown engine")
-        << QStringList{"--engine", "excel", "old.xls"} << 2
-        << QStringLiteral("--engine takes native, office or auto, not \"excel\"");
+        << QStringList{"--engine", "excel", "old.xls"} << 2 << QString()
+        << "quillmarsh-reduce: --engine takes native, office or auto, not \"excel\"\n" + tryHelp;
     QTest::newRow("engine missing its value")
-        << QStringList{"old.xls", "--engine"} << 2
-        << QStringLiteral("--engine needs native, office or auto");
+        << QStringList{"old.xls", "--engine"} << 2 << QString()
+        << "quillmarsh-reduce: --engine needs native, office or auto\n" + tryHelp;
 }
 
 void TestCommandLineReducer::usageErrors() {
     QFETCH(QStringList, arguments);
     QFETCH(int, status);
-    QFETCH(QString, stderrHas);
+    QFETCH(QString, stdoutStart);
+    QFETCH(QString, stderrText);
     QProcess* p = start(arguments);
     QVERIFY(p->waitForFinished(60000));
     QCOMPARE(p->exitStatus(), QProcess::NormalExit);
     QCOMPARE(p->exitCode(), status);
     const QString out = QString::fromUtf8(p->readAllStandardOutput());
-    const QString err = QString::fromUtf8(p->readAllStandardError());
-    if (status == 0) {
-        QVERIFY(out.startsWith(QStringLiteral("Usage: quillmarsh-reduce")));
-    } else {
-        QVERIFY2(err.contains(stderrHas), qPrintable(err));
-        QVERIFY2(err.contains(QStringLiteral("Usage: quillmarsh-reduce")) ||
-                     stderrHas == QStringLiteral("does not exist"),
-                 qPrintable(err));
-    }
+    QCOMPARE(QString::fromUtf8(p->readAllStandardError()), stderrText);
+    QVERIFY2(stdoutStart.isEmpty() ? out.isEmpty() : out.startsWith(stdoutStart), qPrintable(out));
+    // Nothing was reduced.
+    QVERIFY(QDir(work_.filePath(QStringLiteral("out"))).isEmpty());
 }
 
 void TestCommandLineReducer::reducesEachFileAndReportsFailures() {
@@ -325,6 +334,8 @@ void TestCommandLineReducer::engineChoice_data() {
     QTest::addColumn<QString>("result");  // the saved name, or the start of the error
     QTest::newRow("native") << QStringList{"--engine", "native", "Quarterly Report ä.xlsx"}
                             << QStringLiteral("Quarterly Report ä-reduced.xlsx");
+    QTest::newRow("native takes OpenDocument")
+        << QStringList{"--engine", "native", "budget.ods"} << QStringLiteral("budget-reduced.ods");
     QTest::newRow("office") << QStringList{"--engine=office", "Quarterly Report ä.xlsx"}
                             << QStringLiteral("Quarterly Report ä-reduced.xlsx");
     QTest::newRow("auto hands strict namespaces to the office")
@@ -364,16 +375,18 @@ void TestCommandLineReducer::jsonNamesTheEngineThatOpenedEachFile_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("engines");  // each file's "engine", in order; "null" for none
     const QString ooxml = QStringLiteral("Quillmarsh OOXML engine");
+    const QString ods = QStringLiteral("Quillmarsh OpenDocument engine");
     const QString office = QStringLiteral("LibreOffice");
-    QTest::newRow("xlsx cut in-process, ods through the office")
-        << QStringList{"Quarterly Report ä.xlsx", "budget.ods"} << QStringList{ooxml, office};
+    QTest::newRow("xlsx and ods cut in-process, xls through the office")
+        << QStringList{"Quarterly Report ä.xlsx", "budget.ods", "old.xls"}
+        << QStringList{ooxml, ods, office};
     QTest::newRow("xlsx the in-process engine declines")
         << QStringList{"strict.xlsx"} << QStringList{office};
     QTest::newRow("--engine office")
         << QStringList{"--engine", "office", "Quarterly Report ä.xlsx"} << QStringList{office};
     QTest::newRow("a file no engine opens") << QStringList{"notes.xls"} << QStringList{"null"};
     QTest::newRow("workers report it too")
-        << QStringList{"--jobs", "2", "budget.ods", "Quarterly Report ä.xlsx", "strict.xlsx"}
+        << QStringList{"--jobs", "2", "old.xls", "Quarterly Report ä.xlsx", "strict.xlsx"}
         << QStringList{office, ooxml, office};
 }
 

@@ -210,7 +210,8 @@ class TestAddFiles : public QObject {
         const FakeShellDialogs::FileRequest& request = h.dialogs.fileRequests.first();
         QCOMPARE(request.owner, h.form.get());
         QCOMPARE(request.title, QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"));
-        QCOMPARE(request.filter, QStringLiteral("Excel Files (*.xl*)"));
+        QCOMPARE(request.filter, QStringLiteral("Excel Files (*.xl*);;Spreadsheets (*.xl* *.ods "
+                                                "*.ots);;All files (*)"));
         QCOMPARE(h.rows(), QStringList{"/data/a.xls"} + added);
         QCOMPARE(h.dialogs.boxes.size(), 0);
     }

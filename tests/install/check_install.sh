@@ -19,6 +19,9 @@ expected_files() {  # prefix, without the leading slash
 $p/bin/quillmarsh
 $p/bin/quillmarsh-reduce
 $p/share/applications/com.tallowick.quillmarsh.desktop
+$p/share/applications/zz-quillmarsh-open-with.desktop
+$p/share/doc/quillmarsh/changelog.Debian.gz
+$p/share/doc/quillmarsh/copyright
 $p/share/icons/hicolor/16x16/apps/quillmarsh.png
 $p/share/icons/hicolor/24x24/apps/quillmarsh.png
 $p/share/icons/hicolor/32x32/apps/quillmarsh.png
@@ -26,6 +29,7 @@ $p/share/icons/hicolor/48x48/apps/quillmarsh.png
 $p/share/icons/hicolor/64x64/apps/quillmarsh.png
 $p/share/icons/hicolor/128x128/apps/quillmarsh.png
 $p/share/icons/hicolor/256x256/apps/quillmarsh.png
+$p/share/lintian/overrides/quillmarsh
 $p/share/man/man1/quillmarsh.1.gz
 $p/share/man/man1/quillmarsh-reduce.1.gz
 $p/share/metainfo/com.tallowick.quillmarsh.metainfo.xml
@@ -56,13 +60,18 @@ for prefix in /usr /opt/quillmarsh; do
             fail "icon $icon: $(file -b "$icon")"
     done
 
-    desktop-file-validate "$root/share/applications/com.tallowick.quillmarsh.desktop" ||
-        fail "desktop-file-validate"
+    for entry in com.tallowick.quillmarsh zz-quillmarsh-open-with; do
+        desktop-file-validate "$root/share/applications/$entry.desktop" ||
+            fail "desktop-file-validate $entry"
+    done
+    # Docks match the running windows (class "quillmarsh", set by the program) to the entry.
+    grep -qx 'StartupWMClass=quillmarsh' "$root/share/applications/com.tallowick.quillmarsh.desktop" ||
+        fail "the desktop entry does not name the windows' class"
     appstreamcli validate --no-net --pedantic \
         "$root/share/metainfo/com.tallowick.quillmarsh.metainfo.xml" ||
         fail "appstreamcli validate"
     grep -q '^MimeType=.*application/vnd.ms-excel;' \
-        "$root/share/applications/com.tallowick.quillmarsh.desktop" ||
+        "$root/share/applications/zz-quillmarsh-open-with.desktop" ||
         fail "the desktop entry does not declare the workbook types"
 
     # The manual pages render without a single warning.
@@ -74,10 +83,19 @@ for prefix in /usr /opt/quillmarsh; do
         grep -q "^NAME" "$rendered" || fail "man $page has no NAME section"
     done
 
+    # Debian's policy: a machine-readable copyright file, a changelog of this version.
+    head -n1 "$root/share/doc/quillmarsh/copyright" |
+        grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+        fail "the copyright file is not machine-readable"
+    [[ $(zcat "$root/share/doc/quillmarsh/changelog.Debian.gz" | head -n1) == \
+        "quillmarsh ($version-1) unstable; urgency=medium" ]] || fail "changelog.Debian.gz"
+
     # The support address and the version come from the build settings, everywhere.
     grep -q "mailto:$support" "$root/share/quillmarsh/guide.html" ||
         fail "the guide does not name $support"
     grep -q "$support" "$scratch/quillmarsh.txt" || fail "quillmarsh(1) does not name $support"
+    grep -q "<$support>" "$root/share/doc/quillmarsh/copyright" ||
+        fail "the copyright file does not name $support"
     grep -aq "$support" "$root/bin/quillmarsh" || fail "quillmarsh does not carry $support"
 
     # The installed programs run from there (their libraries are found without the build).

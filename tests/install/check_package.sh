@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Makes the Debian package with CPack into a temporary folder, checks its dependencies, unpacks
-# it into a temporary root (nothing is installed on the machine) and reduces a shipped sample
-# with the unpacked quillmarsh-reduce and the real office.
-# Usage: check_package.sh CPACK BUILD_DIR
+# Makes the Debian package with CPack into a temporary folder, checks its dependencies, runs
+# lintian --pedantic on it (every tag it reports fails the test; what is meant so is overridden in
+# the package, each override with its reason), unpacks it into a temporary root (nothing is
+# installed on the machine) and reduces a shipped sample with the unpacked quillmarsh-reduce and
+# the real office.
+# Usage: check_package.sh CPACK BUILD_DIR BUILD_TYPE
 set -euo pipefail
-cpack_command=$1 build=$2
+cpack_command=$1 build=$2 build_type=${3:-}
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -20,11 +22,34 @@ debs=("$scratch"/package/quillmarsh_*.deb)
 deb=${debs[0]}
 
 depends=$(dpkg-deb -f "$deb" Depends)
+uno_private=$(dpkg-query -W -f='${Version}' uno-libs-private)
 for needed in "libreoffice-calc-nogui | libreoffice-calc" libqt6widgets6 libqt6core6 libuno-sal3 \
-    libuno-cppu3; do
+    libuno-cppu3 "uno-libs-private (>= $uno_private)"; do
     [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "Depends lacks $needed: $depends"
 done
 [[ $(dpkg-deb -f "$deb" Package) == quillmarsh ]] || fail "package name"
+
+# Every override says why, in a comment right above it.
+overrides=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/lintian/overrides/quillmarsh) ||
+    fail "the package has no lintian overrides file"
+awk '/^#/ { reason = 1; next } /^[[:space:]]*$/ { reason = 0; next }
+     !reason { print "override without a reason: " $0; bad = 1 } END { exit bad }' \
+    <<<"$overrides" || fail "lintian overrides need a reason"
+
+# Only an optimised build can be fortified: a Debug build's package is checked for the rest.
+suppress=()
+if [[ $build_type == Debug ]]; then
+    echo "note: a Debug build is not fortified; hardening-no-fortify-functions and unused overrides not checked"
+    suppress=(--suppress-tags hardening-no-fortify-functions,unused-override)
+fi
+lintian --pedantic --display-info --tag-display-limit 0 "${suppress[@]}" "$deb" \
+    >"$scratch/lintian.log" 2>"$scratch/lintian.err" || true
+# Any line is a tag (E, W, I, P, X) or a sign that lintian could not check.
+if [[ -s $scratch/lintian.log ]] || grep -v 'running with root privileges' "$scratch/lintian.err" |
+    grep -q .; then
+    cat "$scratch/lintian.log" "$scratch/lintian.err" >&2
+    fail "lintian reports the tags above"
+fi
 
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root"

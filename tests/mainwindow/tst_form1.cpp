@@ -352,6 +352,21 @@ class TestForm1 : public QObject {
         QCOMPARE(h.endCalls, 1);
     }
 
+    // A second copy of the program shows its window one step right of and below the first's.
+    void windowOfASecondCopyIsOffset() {
+        QPoint positions[2];
+        for (int slot : {0, 1}) {
+            Harness h;
+            Form1Services services = h.services();
+            services.windowSlot = slot;
+            Form1 form(services);
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            positions[slot] = form.pos();
+        }
+        QCOMPARE(positions[1] - positions[0], QPoint(32, 32));
+    }
+
     void startProgramQueuesTheFilesItWasStartedWith_data() {
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QStringList>("rows");

@@ -125,7 +125,7 @@ void TestBatchRun::noToTheWarningChangesNothing() {
     h.dialogs.answers.enqueue(MessageAnswer::No);
     h.run->PushButton2_Click();
     QCOMPARE(h.dialogs.boxes.size(), 1);
-    QVERIFY(h.dialogs.boxes.first().text.startsWith(QStringLiteral("Excel may be open.")));
+    QVERIFY(h.dialogs.boxes.first().text.startsWith(QStringLiteral("LibreOffice may be open.")));
     QCOMPARE(h.results.uses, 0);
     QVERIFY(h.main.pointers.isEmpty() && h.main.values.isEmpty() && h.main.texts.isEmpty());
     QVERIFY(!h.run->mReducing);

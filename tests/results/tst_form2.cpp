@@ -44,6 +44,8 @@ class TestForm2 : public QObject {
     void cleanup() { form_.reset(); }
 
     void loadShowsTheStoredOrDefaultOutputFolder();
+    void firstUseWithoutADesktopFolderSavesIntoHome();
+    void windowOfASecondCopyIsOffset();
     void typingStoresEveryText();
     void savesEachCopyUnderItsReducedName();
     void missingOutputFolderIsRefusedWithItsOwnMessage();
@@ -69,6 +71,7 @@ void TestForm2::initTestCase() {
     QVERIFY(root_.isValid());
     qputenv("HOME", QFile::encodeName(root_.filePath(QStringLiteral("home"))));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(root_.filePath(QStringLiteral("config"))));
+    QVERIFY(QDir().mkpath(root_.filePath(QStringLiteral("home/Desktop"))));
 }
 
 void TestForm2::init() {
@@ -102,6 +105,39 @@ void TestForm2::loadShowsTheStoredOrDefaultOutputFolder() {
     // An empty stored folder stays empty: the key exists, so no default replaces it.
     SettingsStore().write(Setting::OutputFolder, QString());
     QCOMPARE(make().text1()->text(), QString());
+}
+
+// A fresh home has no desktop folder: the first results window offers the home folder, and
+// "Save Results" works there without a question.
+void TestForm2::firstUseWithoutADesktopFolderSavesIntoHome() {
+    const QString home = root_.filePath(QStringLiteral("home"));
+    QVERIFY(QDir(home).rmdir(QStringLiteral("Desktop")));
+    const auto restore = qScopeGuard([&] { QDir(home).mkdir(QStringLiteral("Desktop")); });
+    QTemporaryDir work;
+    const QString copy = work.filePath(QStringLiteral("tovrel44444444.xlsx"));
+    writeFile(copy, "reduced");
+
+    Form2& form = make();
+    QCOMPARE(form.text1()->text(), home + u'/');
+    form.appendWorkingCopy(QStringLiteral("/data/Budget.xlsx"), copy);
+    form.PushButton6_Click();
+
+    QCOMPARE(dialogs_.boxTexts(), QStringList{"Done."});
+    QCOMPARE(readFile(home + QStringLiteral("/Budget-reduced.xlsx")), QByteArray("reduced"));
+    QVERIFY(QFile::remove(home + QStringLiteral("/Budget-reduced.xlsx")));
+}
+
+// A second copy of the program shows its results one step right of and below the first's.
+void TestForm2::windowOfASecondCopyIsOffset() {
+    QPoint positions[2];
+    for (int slot : {0, 1}) {
+        Form2 form(Form2Services{dialogs_, root_.path(), [] {}, [] {}, slot});
+        form.Form_Load();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        positions[slot] = form.pos();
+    }
+    QCOMPARE(positions[1] - positions[0], QPoint(32, 32));
 }
 
 void TestForm2::typingStoresEveryText() {

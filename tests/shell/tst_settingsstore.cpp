@@ -31,6 +31,7 @@ class TestSettingsStore : public QObject {
         QVERIFY(root_.isValid());
         qputenv("HOME", QFile::encodeName(root_.filePath(QStringLiteral("home"))));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(configDir()));
+        QVERIFY(QDir().mkpath(root_.filePath(QStringLiteral("home/Desktop"))));
     }
 
     void init() { QFile::remove(iniPath()); }

@@ -242,7 +242,32 @@ class TestSharedUtilities : public QObject {
         QVERIFY_THROWS_EXCEPTION(DescribedError, ForceDeleteFile(file));
     }
 
+    void desktopFolder_data() {
+        QTest::addColumn<QByteArray>("userDirs");  // empty: no user-dirs file
+        QTest::addColumn<QStringList>("folders");  // made in the home folder
+        QTest::addColumn<QString>("plainFile");    // a file made in the home folder
+        QTest::addColumn<QString>("expected");     // relative to the home folder
+        // The user's own desktop folder, named in the user-dirs file of the configuration folder.
+        QTest::newRow("named desktop folder")
+            << QByteArray("XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n")
+            << QStringList{"Schreibtisch", "Desktop"} << QString() << "/Schreibtisch/";
+        QTest::newRow("named desktop folder missing")
+            << QByteArray("XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n") << QStringList{"Desktop"}
+            << QString() << "/";
+        QTest::newRow("no user-dirs, ~/Desktop")
+            << QByteArray() << QStringList{"Desktop"} << QString() << "/Desktop/";
+        QTest::newRow("fresh home without a desktop folder")
+            << QByteArray() << QStringList{} << QString() << "/";
+        QTest::newRow("a file named Desktop")
+            << QByteArray() << QStringList{} << QStringLiteral("Desktop") << "/";
+        QTest::newRow("desktop is the home folder")
+            << QByteArray("XDG_DESKTOP_DIR=\"$HOME/\"\n") << QStringList{} << QString() << "/";
+    }
     void desktopFolder() {
+        QFETCH(QByteArray, userDirs);
+        QFETCH(QStringList, folders);
+        QFETCH(QString, plainFile);
+        QFETCH(QString, expected);
         QTemporaryDir home;
         QVERIFY(home.isValid());
         const QByteArray oldHome = qgetenv("HOME");
@@ -251,16 +276,23 @@ class TestSharedUtilities : public QObject {
             qputenv("HOME", oldHome);
             qputenv("XDG_CONFIG_HOME", oldConfig);
         });
-        // The user's own desktop folder, named in the user-dirs file of the configuration folder.
         qputenv("HOME", QFile::encodeName(home.path()));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
         QVERIFY(QDir(home.path()).mkdir(QStringLiteral("config")));
-        QFile dirs(home.filePath(QStringLiteral("config/user-dirs.dirs")));
-        QVERIFY(dirs.open(QIODevice::WriteOnly));
-        dirs.write("XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
-        dirs.close();
+        if (!userDirs.isEmpty()) {
+            QFile dirs(home.filePath(QStringLiteral("config/user-dirs.dirs")));
+            QVERIFY(dirs.open(QIODevice::WriteOnly));
+            dirs.write(userDirs);
+        }
+        for (const QString& folder : folders) {
+            QVERIFY(QDir(home.path()).mkdir(folder));
+        }
+        if (!plainFile.isEmpty()) {
+            QFile file(home.filePath(plainFile));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
 
-        QCOMPARE(GetDesktopFolder(), home.path() + QStringLiteral("/Schreibtisch/"));
+        QCOMPARE(GetDesktopFolder(), home.path() + expected);
     }
 
     void listContainsText_data() {

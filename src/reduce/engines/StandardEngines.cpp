@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "reduce/WorkingCopy.h"
 #include "reduce/engines/libreoffice/LibreOfficeEngine.h"
 #include "reduce/engines/ods/OdsEngine.h"
 #include "reduce/engines/ooxml/OoxmlEngine.h"
@@ -14,3 +15,8 @@ std::unique_ptr<SpreadsheetEngine> makeStandardEngine(EngineChoice choice) {
 }
 
 std::unique_ptr<SpreadsheetEngine> makeOfficeEngine() { return makeLibreOfficeEngine(); }
+
+void removeLeftoversOfDeadRuns() {
+    removeWorkingCopiesOfDeadRuns(workingCopyFolder());
+    removeOfficeFilesOfDeadRuns();
+}

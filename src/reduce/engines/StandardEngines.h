@@ -10,3 +10,8 @@ std::unique_ptr<SpreadsheetEngine> makeStandardEngine(EngineChoice choice);
 
 // The office alone, for the check at start that it can be started.
 std::unique_ptr<SpreadsheetEngine> makeOfficeEngine();
+
+// Removes what runs of ours that were killed left behind in the temporary folder: working
+// copies and their records, and the files of their offices. Both programs do this at start,
+// whichever engines the run then needs.
+void removeLeftoversOfDeadRuns();

@@ -19,6 +19,7 @@
 #include "reduce/engines/libreoffice/LibreOfficeWorkbook.h"
 #include "reduce/engines/libreoffice/OfficeDocument.h"
 #include "reduce/engines/libreoffice/OfficeProcess.h"
+#include "reduce/engines/libreoffice/OfficeProfile.h"
 #include "reduce/engines/libreoffice/RunningOffice.h"
 #include "reduce/engines/libreoffice/UnoStrings.h"
 
@@ -213,3 +214,5 @@ QString LibreOfficeOptions::defaultSofficePath() {
 std::unique_ptr<SpreadsheetEngine> makeLibreOfficeEngine(LibreOfficeOptions options) {
     return std::make_unique<LoEngine>(std::move(options));
 }
+
+void removeOfficeFilesOfDeadRuns() { lo::removeAbandonedProfiles(); }

@@ -22,3 +22,7 @@ struct LibreOfficeOptions {
 
 // The real engine: each application is a private LibreOffice process of its own.
 std::unique_ptr<SpreadsheetEngine> makeLibreOfficeEngine(LibreOfficeOptions options = {});
+
+// Removes what offices of runs of ours that were killed left in the temporary folder (their
+// private profiles and pipe sockets). A running program's, or another user's, stay.
+void removeOfficeFilesOfDeadRuns();

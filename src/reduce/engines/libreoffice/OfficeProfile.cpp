@@ -71,6 +71,8 @@ struct PreparedProfileRemoval {
     ~PreparedProfileRemoval() { removePreparedProfile(); }
 } gPreparedProfileRemoval;
 
+}  // namespace
+
 // Profiles and pipe sockets are named after the program that made them. One whose program no
 // longer runs was left by a crash or a kill (its office died with it); nothing else will ever
 // remove it. A live program's, or another user's, is never touched.
@@ -93,8 +95,6 @@ void removeAbandonedProfiles() {
         }
     }
 }
-
-}  // namespace
 
 QString newProfileTemplate() {
     removeAbandonedProfiles();

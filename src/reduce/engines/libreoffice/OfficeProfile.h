@@ -12,6 +12,9 @@ namespace lo {
 // the profiles and pipe sockets of programs that no longer run.
 QString newProfileTemplate();
 
+// Removes the profiles and pipe sockets that programs of ours which no longer run left behind.
+void removeAbandonedProfiles();
+
 // Makes userDir the user folder of a new profile with our settings; throws AutomationError when
 // they cannot be written.
 void writeNewProfile(const QString& userDir);
