@@ -24,6 +24,8 @@ class TestInstanceControl : public QObject {
     void failedOpenReachesTheCaller();
     void unusableSourcesStartNoOffice_data();
     void unusableSourcesStartNoOffice();
+    void whatWorkbooksStartWithReachesTheEngine_data();
+    void whatWorkbooksStartWithReachesTheEngine();
 
   private:
     // A small file at name in the test's folder; returns its path.
@@ -114,9 +116,10 @@ void TestInstanceControl::warningAnswers() {
     QCOMPARE(dialogs.boxes.size(), answers.size());
     if (!answers.isEmpty()) {
         QCOMPARE(dialogs.boxes.first().text,
-                 QStringLiteral("Excel may be open. It is recommended that you close Excel "
-                                "first.\rUse Ctrl+Alt+Del > Task Manager > EXCEL.EXE if "
-                                "necessary.\r\n\r\nWould you like to proceed anyway?"));
+                 QStringLiteral("LibreOffice may be open. It is recommended that you close "
+                                "LibreOffice first.\rUse File > Exit LibreOffice (Ctrl+Q), or end "
+                                "soffice.bin in the system monitor, if necessary.\r\n\r\nWould "
+                                "you like to proceed anyway?"));
         QCOMPARE(dialogs.boxes.first().buttons, MessageButtons::YesNo);
         QCOMPARE(dialogs.boxes.first().icon, MessageIcon::None);
     }
@@ -174,6 +177,39 @@ void TestInstanceControl::unusableSourcesStartNoOffice_data() {
         << "Figures.XLSB"
         << "plain"
         << " can be read but not written by LibreOffice; save it as .xlsx first.";
+    QTest::newRow("zeros named as a workbook")
+        << "zeros.xlsx"
+        << "zeros"
+        << " is not a workbook: it is neither a zip package, a compound file, an old Excel "
+           "workbook nor text.";
+    QTest::newRow("an image named as an old workbook")
+        << "photo.xls"
+        << "image"
+        << " is not a workbook: it is neither a zip package, a compound file, an old Excel "
+           "workbook nor text.";
+}
+
+void TestInstanceControl::whatWorkbooksStartWithReachesTheEngine_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("head");
+    const QByteArray zeros(100, '\0');
+    QTest::newRow("zip package") << "a.xlsx" << QByteArray("PK\x03\x04\x14", 5) + zeros;
+    QTest::newRow("compound file")
+        << "b.xlsx" << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + zeros;
+    QTest::newRow("Excel 4 record") << "c.xls" << QByteArray("\x09\x04\x06", 3) + zeros;
+    QTest::newRow("HTML saved as xls") << "d.xls" << QByteArray("<html><table><tr><td>1");
+    QTest::newRow("UTF-16 XML") << "e.xls" << QByteArray("\xFF\xFE<\0?\0x\0", 8);
+    QTest::newRow("another format is not judged")
+        << "f.wk1" << QByteArray("\0\0\x02\0\x06\x04", 6) + zeros;
+}
+
+void TestInstanceControl::whatWorkbooksStartWithReachesTheEngine() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, head);
+    const QString path = file(name, head);
+    FakeEngine engine;
+    OpenWorkbookInExcel(engine, path);
+    QCOMPARE(engine.calls.first(), QStringLiteral("create"));
 }
 
 void TestInstanceControl::unusableSourcesStartNoOffice() {
@@ -187,6 +223,10 @@ void TestInstanceControl::unusableSourcesStartNoOffice() {
         QVERIFY(QDir(dir_.path()).mkdir(name));
     } else if (kind == "plain") {
         file(name);
+    } else if (kind == "zeros") {
+        file(name, QByteArray(5000, '\0'));
+    } else if (kind == "image") {
+        file(name, QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
     } else if (kind == "unreadable") {
         file(name);
         QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
