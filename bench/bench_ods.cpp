@@ -78,12 +78,17 @@ void reduceWith(benchmark::State& state, bool native, const QString& source,
     auto engine = native ? makeOdsEngine() : makeLibreOfficeEngine(office);
     const QString target = fixtures().dir.filePath(QStringLiteral("out.ods"));
     for (auto _ : state) {
-        auto application = OpenWorkbookInExcel(*engine, source);
-        Workbook& workbook = application->workbook(application->workbookCount());
-        NoProgress progress;
-        ReduceWorkbook(workbook, progress);
-        workbook.saveAs(target);
-        application->quit();
+        try {
+            auto application = OpenWorkbookInExcel(*engine, source);
+            Workbook& workbook = application->workbook(application->workbookCount());
+            NoProgress progress;
+            ReduceWorkbook(workbook, progress);
+            workbook.saveAs(target);
+            application->quit();
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            break;
+        }
     }
     state.SetBytesProcessed(std::int64_t(xmlBytes) * state.iterations());
     state.counters["bytes_before"] = double(QFileInfo(source).size());

@@ -37,12 +37,19 @@ inline QByteArray manifestXml(const QByteArray& extraEntries = {}) {
            "manifest:version=\"1.3\">"
            "<manifest:file-entry manifest:full-path=\"/\" "
            "manifest:media-type=\"application/vnd.oasis.opendocument.spreadsheet\"/>"
+           "<manifest:file-entry manifest:full-path=\"Thumbnails/thumbnail.png\" "
+           "manifest:media-type=\"image/png\"/>"
+           "<manifest:file-entry manifest:full-path=\"settings.xml\" "
+           "manifest:media-type=\"text/xml\"/>"
            "<manifest:file-entry manifest:full-path=\"content.xml\" "
+           "manifest:media-type=\"text/xml\"/>"
+           "<manifest:file-entry manifest:full-path=\"styles.xml\" "
            "manifest:media-type=\"text/xml\"/>" +
            extraEntries + "</manifest:manifest>";
 }
 
-// A package as an office writes one: the mimetype first and stored, then the parts.
+// A package as an office writes one: the mimetype first and stored, then the parts, every one
+// of them listed in the manifest (an office takes a package with an unlisted part for damaged).
 inline QList<PackageEntry> odsEntries(const QByteArray& content,
                                       const QByteArray& mimetype = kSpreadsheetMimetype,
                                       const QByteArray& manifest = manifestXml()) {
