@@ -35,6 +35,9 @@ constexpr std::size_t kFlushSize = 1 << 18;
 constexpr std::int64_t kMaxCount = std::int64_t{1} << 40;
 // Groups of rows or columns nest a few levels deep at most.
 constexpr std::size_t kMaxStructureDepth = 1000;
+// The most that skipping holds at once: one tag, which the parser would refuse past its own
+// bound anyway.
+constexpr std::size_t kTokenBoundForSkip = std::size_t{32} << 20;
 
 constexpr const char* kRowsRepeated =
     "urn:oasis:names:tc:opendocument:xmlns:table:1.0 number-rows-repeated";
@@ -121,9 +124,9 @@ std::int64_t itemsToReach(double edge, double size, double position) {
     return std::int64_t(std::min(std::ceil((position - edge) / size), double(kMaxCount)));
 }
 
-// The prefix a start tag binds to the table namespace, if it declares one.
-std::optional<QByteArray> tablePrefixDeclared(const QByteArray& tag) {
-    const QByteArray value = QByteArray("=\"") + kTableNs + '"';
+// The prefix a start tag binds to a namespace, if it declares one.
+std::optional<QByteArray> prefixDeclared(const QByteArray& tag, const char* ns) {
+    const QByteArray value = QByteArray("=\"") + ns + '"';
     const int at = tag.indexOf(value);
     if (at < 0) return std::nullopt;
     const int start = tag.lastIndexOf("xmlns:", at);
@@ -137,7 +140,7 @@ class ContentWalk : private XmlHandler {
                 const std::vector<TableCut>* cuts, QIODevice* out)
         : reader_(archive, index, bound),
           partName_(QString::fromUtf8(archive.rawName(index))),
-          parser_(static_cast<XmlHandler&>(*this), partName_, true),
+          parser_(std::make_unique<XmlParser>(static_cast<XmlHandler&>(*this), partName_, true)),
           cuts_(cuts),
           out_(out) {
         input_.resize(kReadSize);
@@ -147,9 +150,17 @@ class ContentWalk : private XmlHandler {
 
     void run() {
         for (;;) {
+            if (skipping_) {
+                skipAhead();
+                continue;
+            }
             const std::size_t n = reader_.read(input_.data(), input_.size());
             if (out_) held_.append(input_.data(), n);
-            parser_.feed(input_.data(), n, n == 0);
+            parser_->feed(input_.data(), n, n == 0);
+            if (parser_->aborted()) {
+                skipping_ = true;
+                continue;
+            }
             if (!out_) {
                 if (n == 0) break;
                 continue;
@@ -175,9 +186,17 @@ class ContentWalk : private XmlHandler {
   private:
     void startElement(const char* name, const char** attributes) override {
         const std::int64_t at = position();
-        const int length = XML_GetCurrentByteCount(parser_.raw());
+        const int length = XML_GetCurrentByteCount(parser_->raw());
         const int depth = ++depth_;
         lastStartEnd_ = at + length;
+        if (synthetic_) {
+            return;  // the sheet's ancestors reopened after a skip
+        }
+        if (out_ && (spreadsheetDepth_ < 0 || depth <= spreadsheetDepth_ + 1)) {
+            // The tags that open a sheet, with their namespace declarations, for a resume.
+            ancestorTags_.resize(std::size_t(depth));
+            ancestorTags_[std::size_t(depth - 1)] = rawTag(at, length);
+        }
         if (!dropping_) {
             structure(name, attributes, depth, at, length);
         }
@@ -253,7 +272,7 @@ class ContentWalk : private XmlHandler {
             if (kind == Kind::ColumnContainer) {
                 beginDrop(at);
             } else {
-                dropRowLevel(at);
+                dropRowLevel(at, length, parent == Kind::Table);
             }
         }
     }
@@ -299,7 +318,7 @@ class ContentWalk : private XmlHandler {
             return;
         }
         if (first > cut_.lastRow) {
-            dropRowLevel(at);
+            dropRowLevel(at, length, kinds_.size() == 1);
         } else if (first + repeat - 1 > cut_.lastRow) {
             QByteArray tag = rawTag(at, length);
             tag = rewritten(tag, "number-rows-repeated", cut_.lastRow - first + 1);
@@ -429,12 +448,163 @@ class ContentWalk : private XmlHandler {
 
     // Rows past the cut go; where the columns have formats of their own, plain rows take their
     // place, once, so that those formats still reach down the sheet.
-    void dropRowLevel(std::int64_t at) {
+    //
+    // Everything after it in the sheet's rows goes too: where it lies directly in the sheet,
+    // rather than parse those rows, the bytes are skipped up to the first tag that is not a
+    // row's, and parsing goes on there.
+    void dropRowLevel(std::int64_t at, int length, bool inSheet) {
         if (!plainWritten_ && cut_.plainRows > 0) {
             emitTo(at);
             putPlainRows();
         }
         beginDrop(at);
+        if (inSheet) {
+            skipFrom_ = at + length;
+            skipDepth_ = rawTag(at, length).endsWith("/>") ? 0 : 1;
+            parser_->abort();
+        }
+    }
+
+    // Scans the bytes after a dropped row for where the sheet's rows end, keeping track of
+    // depth by the tags alone, and resumes parsing there with a fresh parser that is told the
+    // sheet and its ancestors are open.
+    void skipAhead() {
+        const QByteArray rowTags[] = {
+            tablePrefix_ + ":table-row", tablePrefix_ + ":table-row-group",
+            tablePrefix_ + ":table-header-rows", tablePrefix_ + ":table-rows",
+            textPrefix_ + ":soft-page-break"};
+        std::int64_t p = skipFrom_;
+        for (;;) {
+            const std::int64_t end = heldStart_ + std::int64_t(held_.size());
+            std::optional<std::int64_t> resume;
+            std::int64_t next = p;
+            bool needMore = false;
+            while (next < end) {
+                const char* base = held_.data() - heldStart_;
+                const void* lt = std::memchr(base + next, '<', std::size_t(end - next));
+                if (!lt) {
+                    next = end;
+                    break;
+                }
+                const std::int64_t tag = static_cast<const char*>(lt) - base;
+                const std::optional<std::int64_t> after = markupEnd(tag, end);
+                if (!after) {
+                    next = tag;
+                    needMore = true;
+                    break;
+                }
+                const char second = base[tag + 1];
+                if (second == '/') {
+                    if (--skipDepth_ < 0) {
+                        resume = tag;  // the end of the sheet
+                        break;
+                    }
+                } else if (second != '!' && second != '?') {
+                    const bool empty = base[*after - 2] == '/';
+                    if (skipDepth_ == 0) {
+                        const QByteArray name = tagName(tag, *after);
+                        if (std::find(std::begin(rowTags), std::end(rowTags), name) ==
+                            std::end(rowTags)) {
+                            resume = tag;  // the first of what follows the rows
+                            break;
+                        }
+                    }
+                    if (!empty) ++skipDepth_;
+                }
+                next = *after;
+            }
+            if (resume) {
+                resumeAt(*resume);
+                return;
+            }
+            (void)needMore;
+            // Keep only what may still be needed: an unfinished tag.
+            if (next > heldStart_) {
+                held_.erase(0, std::size_t(next - heldStart_));
+                heldStart_ = next;
+            }
+            p = next;
+            const std::size_t n = reader_.read(input_.data(), input_.size());
+            if (n == 0) {
+                throw PackageDamaged(
+                    QStringLiteral("The part %1 ends inside a sheet.").arg(partName_));
+            }
+            if (held_.size() > kTokenBoundForSkip) {
+                throw PackageDamaged(
+                    QStringLiteral("The part %1 holds a tag too large to read.").arg(partName_));
+            }
+            held_.append(input_.data(), n);
+        }
+    }
+
+    // Where the markup starting at from ends (one past its last byte), or nullopt when the held
+    // bytes end first. Quoted attribute values may hold ">".
+    std::optional<std::int64_t> markupEnd(std::int64_t from, std::int64_t end) const {
+        const char* base = held_.data() - heldStart_;
+        auto find = [&](const char* token) -> std::optional<std::int64_t> {
+            const std::size_t n = std::strlen(token);
+            for (std::int64_t i = from; i + std::int64_t(n) <= end; ++i) {
+                if (std::memcmp(base + i, token, n) == 0) return i + std::int64_t(n);
+            }
+            return std::nullopt;
+        };
+        if (end - from < 9) return std::nullopt;
+        if (std::memcmp(base + from, "<!--", 4) == 0) return find("-->");
+        if (std::memcmp(base + from, "<![CDATA[", 9) == 0) return find("]]>");
+        if (base[from + 1] == '?') return find("?>");
+        char quote = 0;
+        for (std::int64_t i = from + 1; i < end; ++i) {
+            const char c = base[i];
+            if (quote) {
+                if (c == quote) quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                return i + 1;
+            }
+        }
+        return std::nullopt;
+    }
+
+    QByteArray tagName(std::int64_t from, std::int64_t to) const {
+        const char* base = held_.data() - heldStart_;
+        std::int64_t i = from + 1;
+        while (i < to && !isXmlSpace(base[i]) && base[i] != '>' && base[i] != '/') ++i;
+        return QByteArray(base + from + 1, int(i - from - 1));
+    }
+
+    void resumeAt(std::int64_t resume) {
+        held_.erase(0, std::size_t(resume - heldStart_));
+        heldStart_ = resume;
+        copied_ = resume;
+        dropping_ = false;
+        skipping_ = false;
+        kinds_.assign(1, Kind::Table);
+        rowDepth_ = -1;
+        cellDepth_ = -1;
+        plainAfterDepth_ = -1;
+        parser_ = std::make_unique<XmlParser>(static_cast<XmlHandler&>(*this), partName_, true);
+        QByteArray prefix;
+        for (int d = 0; d < tableDepth_; ++d) prefix += ancestorTags_[std::size_t(d)];
+        base_ = resume - prefix.size();
+        depth_ = 0;
+        synthetic_ = true;
+        parser_->feed(prefix.constData(), std::size_t(prefix.size()), false);
+        synthetic_ = false;
+        lastEventEnd_ = resume;
+        lastStartEnd_ = resume;
+        const std::string rest = held_;
+        parser_->feed(rest.data(), rest.size(), false);
+        if (parser_->aborted()) {
+            skipping_ = true;
+            return;
+        }
+        if (!dropping_) emitTo(lastEventEnd_);
+        const std::int64_t keepFrom = dropping_ ? lastEventEnd_ : copied_;
+        if (keepFrom > heldStart_) {
+            held_.erase(0, std::size_t(keepFrom - heldStart_));
+            heldStart_ = keepFrom;
+        }
     }
 
     void putPlainRows() {
@@ -463,7 +633,7 @@ class ContentWalk : private XmlHandler {
     }
 
     void endElement(const char*) override {
-        const int length = XML_GetCurrentByteCount(parser_.raw());
+        const int length = XML_GetCurrentByteCount(parser_->raw());
         const std::int64_t end = length > 0 ? position() + length : lastStartEnd_;
         const int depth = depth_--;
         lastEventEnd_ = end;
@@ -510,7 +680,7 @@ class ContentWalk : private XmlHandler {
     }
 
     void characters(const char* text, int length) override {
-        lastEventEnd_ = position() + XML_GetCurrentByteCount(parser_.raw());
+        lastEventEnd_ = position() + XML_GetCurrentByteCount(parser_->raw());
         if (cellDepth_ < 0 || cellFilled_ || dropping_) return;
         for (int i = 0; i < length; ++i) {
             if (!isXmlSpace(text[i])) {
@@ -521,7 +691,7 @@ class ContentWalk : private XmlHandler {
     }
 
     void otherMarkup() override {
-        lastEventEnd_ = position() + XML_GetCurrentByteCount(parser_.raw());
+        lastEventEnd_ = position() + XML_GetCurrentByteCount(parser_->raw());
     }
 
     TableFacts& table() { return facts.back(); }
@@ -543,12 +713,16 @@ class ContentWalk : private XmlHandler {
         return value;
     }
 
-    std::int64_t position() const { return std::int64_t(XML_GetCurrentByteIndex(parser_.raw())); }
+    std::int64_t position() const {
+        return base_ + std::int64_t(XML_GetCurrentByteIndex(parser_->raw()));
+    }
 
     // The tags that declare namespaces before the sheets say which prefix the table
     // attributes to rewrite are written with.
     void notePrefix(std::int64_t at, int length) {
-        if (const auto prefix = tablePrefixDeclared(rawTag(at, length))) tablePrefix_ = *prefix;
+        const QByteArray tag = rawTag(at, length);
+        if (const auto prefix = prefixDeclared(tag, kTableNs)) tablePrefix_ = *prefix;
+        if (const auto prefix = prefixDeclared(tag, kTextNs)) textPrefix_ = *prefix;
     }
 
     QByteArray rewritten(const QByteArray& tag, const char* local, std::int64_t value) const {
@@ -606,7 +780,7 @@ class ContentWalk : private XmlHandler {
 
     EntryReader reader_;
     QString partName_;
-    XmlParser parser_;
+    std::unique_ptr<XmlParser> parser_;
     const std::vector<TableCut>* cuts_;
     QIODevice* out_;
     std::string input_;
@@ -621,6 +795,16 @@ class ContentWalk : private XmlHandler {
     bool dropping_ = false;
     int dropDepth_ = 0;
     QByteArray tablePrefix_ = "table";
+    QByteArray textPrefix_ = "text";
+    // Skipping the rows after a cut: where the scan goes on, at what depth below the sheet, and
+    // the start tags of the sheet and its ancestors, which a resumed parser is fed first; the
+    // parser's byte 0 then lies at base_ in the part.
+    bool skipping_ = false;
+    bool synthetic_ = false;
+    std::int64_t skipFrom_ = 0;
+    int skipDepth_ = 0;
+    std::int64_t base_ = 0;
+    std::vector<QByteArray> ancestorTags_;
     bool plainWritten_ = false;
     int plainAfterDepth_ = -1;
 

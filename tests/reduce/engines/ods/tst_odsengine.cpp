@@ -75,6 +75,7 @@ class TestOdsEngine : public QObject {
     void cutsContentAsTheBlockSays();
     void protectedAndEmptySheetsStayAsTheyAre();
     void tablePrefixIsRewrittenAsWritten();
+    void whatFollowsTheRowsStaysWhateverTheDroppedRowsHold();
     void everyOtherEntryKeepsItsBytes();
     void nothingToCutCopiesEveryEntry();
     void packagesForAnotherEngine_data();
@@ -225,6 +226,27 @@ void TestOdsEngine::tablePrefixIsRewrittenAsWritten() {
     const QString target = dir_.filePath(QStringLiteral("prefix-reduced.ods"));
     reduce(source, target);
     QCOMPARE(entryData(target, "content.xml"), contentXml(out, "t"));
+}
+
+void TestOdsEngine::whatFollowsTheRowsStaysWhateverTheDroppedRowsHold() {
+    // The rows past the cut hold markup that looks like the sheet's end: in a quoted value, a
+    // comment, an instruction. The sheet's own names after its rows stay, and so does the
+    // next sheet, cut the same way.
+    const QByteArray tricky =
+        row("<table:table-cell table:content-validation-name=\"a>b/>\"/>") +
+        "<!-- </table:table> --><?pi </table:table>?>" + repeatedRows(5, empty(2));
+    const QByteArray names =
+        "<table:named-expressions><table:named-range table:name=\"N\" "
+        "table:base-cell-address=\"$S.$A$1\" table:cell-range-address=\"$S.$A$9\"/>"
+        "</table:named-expressions>";
+    const QByteArray first = sheet(row(value(1)) + tricky + names);
+    const QByteArray second = sheet(row(value(2)) + tricky, "table:name=\"T\"");
+    const QString source =
+        write(QStringLiteral("tricky.ods"), odsEntries(contentXml(first + second)));
+    const QString target = dir_.filePath(QStringLiteral("tricky-reduced.ods"));
+    reduce(source, target);
+    QCOMPARE(entryData(target, "content.xml"),
+             contentXml(sheet(row(value(1)) + names) + sheet(row(value(2)), "table:name=\"T\"")));
 }
 
 void TestOdsEngine::everyOtherEntryKeepsItsBytes() {
