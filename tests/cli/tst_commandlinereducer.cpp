@@ -42,6 +42,7 @@ class TestCommandLineReducer : public QObject {
     void jsonNamesTheEngineThatOpenedEachFile_data();
     void jsonNamesTheEngineThatOpenedEachFile();
     void workersGetTheSameChecksAndNames();
+    void aWorkbookThatNeedsAMissingOfficeSaysSo();
 
   private:
     // Runs the tool in the work folder with its own temporary folders.
@@ -618,6 +619,31 @@ void TestCommandLineReducer::workersGetTheSameChecksAndNames() {
     QCOMPARE(maker_->read(result, 3).cells[0][1][0], QStringLiteral("North"));
     QCOMPARE(QDir(temp_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
+}
+
+void TestCommandLineReducer::aWorkbookThatNeedsAMissingOfficeSaysSo() {
+    // On a machine without LibreOffice the in-process engines still do their formats.
+    QDir(work_.filePath(QStringLiteral("out"))).removeRecursively();
+    QDir(work_.path()).mkdir(QStringLiteral("out"));
+    newProcess(work_.path());
+    QProcessEnvironment env = process_->processEnvironment();
+    env.insert(QStringLiteral("QUILLMARSH_SOFFICE"), QStringLiteral("/nonexistent/soffice"));
+    process_->setProcessEnvironment(env);
+    process_->start(
+        QStringLiteral(QUILLMARSH_REDUCE_BINARY),
+        {QStringLiteral("--output-folder"), QStringLiteral("out"), QStringLiteral("old.xls"),
+         QStringLiteral("budget.ods"), QStringLiteral("Quarterly Report ä.xlsx")});
+    QVERIFY(process_->waitForFinished(120000));
+    QCOMPARE(process_->exitCode(), 1);
+    const QStringList lines = QString::fromUtf8(process_->readAllStandardOutput()).split(u'\n');
+    QCOMPARE(lines[0].section(u'\t', 3),
+             QStringLiteral("error: This workbook needs LibreOffice Calc, which was not found at "
+                            "/nonexistent/soffice. Install LibreOffice Calc (the Debian package "
+                            "libreoffice-calc) to reduce it."));
+    QCOMPARE(lines[1].section(u'\t', 3), work_.filePath(QStringLiteral("out/budget-reduced.ods")));
+    QCOMPARE(lines[2].section(u'\t', 3),
+             work_.filePath(QStringLiteral("out/Quarterly Report ä-reduced.xlsx")));
+    QCOMPARE(lines[3], QStringLiteral("2 reduced, 1 failed"));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLineReducer)

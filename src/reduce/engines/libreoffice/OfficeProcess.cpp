@@ -63,6 +63,14 @@ OfficeProcess::OfficeProcess(const QString& sofficePath, std::chrono::millisecon
               ::kill(-group, SIGKILL);
           }
       }) {
+    // Only the formats no in-process engine reads need the office: say so for the file, rather
+    // than report an office that ended before it answered.
+    if (!QFileInfo(sofficePath).isExecutable()) {
+        throw AutomationError(QStringLiteral("This workbook needs LibreOffice Calc, which was not "
+                                             "found at %1. Install LibreOffice Calc (the Debian "
+                                             "package libreoffice-calc) to reduce it.")
+                                  .arg(sofficePath));
+    }
     if (!profile_.isValid()) {
         throw AutomationError(
             QStringLiteral("No private LibreOffice profile could be made in %1: %2")
