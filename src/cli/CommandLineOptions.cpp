@@ -60,14 +60,17 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
         {QStringLiteral("--extension"),
          {QStringLiteral("an extension"),
           [&extensionGiven](CommandLineOptions& o, const QString& v) {
-              if (v.isEmpty()) {
+              // ".xlsx" is taken as written by habit: the dot belongs to the name, not the
+              // extension.
+              const QString extension = v.startsWith(u'.') ? v.mid(1) : v;
+              if (extension.isEmpty()) {
                   return QStringLiteral("--extension needs an extension such as xlsx or *");
               }
               if (!extensionGiven) {
                   o.extensions.clear();
                   extensionGiven = true;
               }
-              o.extensions.append(v);
+              o.extensions.append(extension);
               return QString();
           }}},
     };

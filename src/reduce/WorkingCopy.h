@@ -5,7 +5,8 @@
 // The folder of the working copies: TEMP when set and not empty, else the system's.
 QString workingCopyFolder();
 
-// The source's extension as the run takes it: the text after the last "." of the whole path.
+// The source's extension as the run takes it: the text after the last "." of its file name.
+// Throws DescribedError for a name without one.
 QString workingCopyExtension(const QString& sourcePath);
 
 // Draws a fresh working-copy path, folder + "/tovrel" + eight digits 1 to 9 + "." + extension,

@@ -35,6 +35,10 @@ class TestCommandLineOptions : public QObject {
                            "d1",          "d2"}
             << 2 << false << true << false << QStringList{"xlsx", "*"} << QStringLiteral("o u t")
             << QStringList{"d1", "d2"} << QStringList{"--output-folder", "o u t"};
+        QTest::newRow("an extension written with its dot")
+            << QStringList{"--extension", ".xlsx", "--extension=.ODS", "d"} << 1 << false << false
+            << false << QStringList{"xlsx", "ODS"} << QString() << QStringList{"d"}
+            << QStringList{};
         QTest::newRow("-- ends the options")
             << QStringList{"--json", "--", "--jobs", "-r.xlsx"} << 1 << true << false << false
             << defaults << QString() << QStringList{"--jobs", "-r.xlsx"} << QStringList{};
@@ -92,6 +96,9 @@ class TestCommandLineOptions : public QObject {
                                         << QStringLiteral("--output-folder needs a folder");
         QTest::newRow("empty extension")
             << QStringList{"--extension=", "d"}
+            << QStringLiteral("--extension needs an extension such as xlsx or *");
+        QTest::newRow("a dot alone")
+            << QStringList{"--extension", ".", "d"}
             << QStringLiteral("--extension needs an extension such as xlsx or *");
         QTest::newRow("-o missing")
             << QStringList{"a.xls", "-o"} << QStringLiteral("-o needs a folder");

@@ -113,17 +113,20 @@ class TestWorkingCopy : public QObject {
 
     void extension_data() {
         QTest::addColumn<QString>("source");
-        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("expected");  // the extension, or the error
         QTest::newRow("plain") << "/data/Budget.xls"
                                << "xls";
         QTest::newRow("upper case") << "/data/BUDGET.XLS"
                                     << "XLS";
         QTest::newRow("several dots") << "/data/a.b.c.xlsm"
                                       << "xlsm";
-        QTest::newRow("dot only in a folder") << "/data/v1.2/Budget"
-                                              << "2/Budget";
-        QTest::newRow("no dot at all") << "/data/Budget"
-                                       << "/data/Budget";
+        // Only the file's own name counts: a folder's dot would put a slash into the name.
+        QTest::newRow("dot only in a folder")
+            << "/data/v1.2/Budget"
+            << "error: The file name \"Budget\" has no extension, so it has no saved name.";
+        QTest::newRow("no dot at all")
+            << "/data/Budget"
+            << "error: The file name \"Budget\" has no extension, so it has no saved name.";
         QTest::newRow("ends in a dot") << "/data/Budget."
                                        << "";
     }
@@ -131,7 +134,13 @@ class TestWorkingCopy : public QObject {
     void extension() {
         QFETCH(QString, source);
         QFETCH(QString, expected);
-        QCOMPARE(workingCopyExtension(source), expected);
+        QString found;
+        try {
+            found = workingCopyExtension(source);
+        } catch (const DescribedError& e) {
+            found = QStringLiteral("error: ") + e.description();
+        }
+        QCOMPARE(found, expected);
     }
 };
 
