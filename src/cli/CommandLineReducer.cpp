@@ -155,8 +155,8 @@ int runCommandLineReducer(const QStringList& arguments, const EngineFactory& mak
     QElapsedTimer clock;
     clock.start();
     ConsoleDialogs dialogs(err);
-    QList<SourceFile> files =
-        sourceFilesFrom(options.arguments, options.recursive, options.extensions, dialogs);
+    QList<SourceFile> files = sourceFilesFrom(options.arguments, options.recursive,
+                                              options.extensions, dialogs, outputFolder);
     // Every result's place is settled here, before any office (or worker) starts.
     ProtectedFiles sources;
     if (!options.check) {

@@ -26,5 +26,10 @@ struct SourceFile {
 // as "Add All Excel File(s) In Folder" chooses them (folder by folder, by name; no "~" names,
 // no plain hidden files, only files that can be opened); without, a folder is an error. Scan
 // failures are reported through dialogs.
+//
+// So that running again gives the same files, a tree leaves out resultsFolder (where the results
+// go) with everything below it when that folder lies inside the tree, and a "NAME-reduced.EXT"
+// beside a "NAME.EXT" it takes: both hold results of an earlier run.
 QList<SourceFile> sourceFilesFrom(const QStringList& arguments, bool recursive,
-                                  const QStringList& extensions, ShellDialogs& dialogs);
+                                  const QStringList& extensions, ShellDialogs& dialogs,
+                                  const QString& resultsFolder = QString());

@@ -43,6 +43,7 @@ class TestCommandLineReducer : public QObject {
     void jsonNamesTheEngineThatOpenedEachFile();
     void workersGetTheSameChecksAndNames();
     void aWorkbookThatNeedsAMissingOfficeSaysSo();
+    void runningTwiceGivesTheSameFiles();
 
   private:
     // Runs the tool in the work folder with its own temporary folders.
@@ -644,6 +645,29 @@ void TestCommandLineReducer::aWorkbookThatNeedsAMissingOfficeSaysSo() {
     QCOMPARE(lines[2].section(u'\t', 3),
              work_.filePath(QStringLiteral("out/Quarterly Report ä-reduced.xlsx")));
     QCOMPARE(lines[3], QStringLiteral("2 reduced, 1 failed"));
+}
+
+void TestCommandLineReducer::runningTwiceGivesTheSameFiles() {
+    // A tree with its results folder inside it, and results of the program saved beside a
+    // source: the second run reduces the same sources to the same names, and nothing more.
+    const QString tree = work_.filePath(QStringLiteral("tree"));
+    QDir(tree).removeRecursively();
+    QVERIFY(QDir().mkpath(tree + QStringLiteral("/out")));
+    QVERIFY(QFile::copy(work_.filePath(QStringLiteral("budget.ods")), tree + "/budget.ods"));
+    QVERIFY(
+        QFile::copy(work_.filePath(QStringLiteral("Quarterly Report ä.xlsx")), tree + "/q.xlsx"));
+    QVERIFY(QFile::copy(work_.filePath(QStringLiteral("Quarterly Report ä.xlsx")),
+                        tree + "/q-reduced.xlsx"));
+    for (int run = 1; run <= 2; ++run) {
+        QProcess* p = start({QStringLiteral("--recursive"), QStringLiteral("-o"),
+                             QStringLiteral("tree/out"), QStringLiteral("tree")});
+        QVERIFY(p->waitForFinished(120000));
+        QCOMPARE(p->exitCode(), 0);
+        const QStringList lines = QString::fromUtf8(p->readAllStandardOutput()).split(u'\n');
+        QCOMPARE(lines.value(2), QStringLiteral("2 reduced, 0 failed"));
+        QCOMPARE(QDir(tree + "/out").entryList(QDir::Files, QDir::Name),
+                 (QStringList{"budget-reduced.ods", "q-reduced.xlsx"}));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCommandLineReducer)

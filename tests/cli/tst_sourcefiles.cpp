@@ -71,6 +71,43 @@ class TestSourceFiles : public QObject {
         QVERIFY(dialogs.boxes.isEmpty());
     }
 
+    // Running again into the same place: the results of the first run are no sources.
+    void earlierResultsAreNotTakenAgain_data() {
+        QTest::addColumn<QString>("results");  // relative to the tree's root; ".." for above it
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("results folder inside the tree")
+            << "out" << QStringList{"Book1.xlsx", "lonely-reduced.xlsx", "sub/a.xlsm"};
+        QTest::newRow("results beside their sources")
+            << "."
+            << QStringList{"Book1.xlsx", "lonely-reduced.xlsx", "out/Book1-reduced.xlsx",
+                           "out/x.xlsx", "sub/a.xlsm"};
+        QTest::newRow("results folder above the tree")
+            << ".."
+            << QStringList{"Book1.xlsx", "lonely-reduced.xlsx", "out/Book1-reduced.xlsx",
+                           "out/x.xlsx", "sub/a.xlsm"};
+    }
+    void earlierResultsAreNotTakenAgain() {
+        QFETCH(QString, results);
+        QFETCH(QStringList, found);
+        FolderTree tree;
+        tree.file("Book1.xlsx");
+        tree.file("Book1-reduced.xlsx");
+        tree.file("lonely-reduced.xlsx");     // no source beside it: a workbook like any other
+        tree.file("out/Book1-reduced.xlsx");  // a result; a source only where "out" is not ours
+        tree.file("out/x.xlsx");
+        tree.file("sub/a.xlsm");
+        tree.file("sub/a-reduced.xlsm");
+        FakeShellDialogs dialogs;
+        const QString folder = tree.root().chopped(1);
+        const QList<SourceFile> files = sourceFilesFrom({folder}, true, {QStringLiteral("xl*")},
+                                                        dialogs, tree.root() + results);
+        QStringList sources;
+        for (const SourceFile& file : files) {
+            sources << file.source.mid(folder.size() + 1);
+        }
+        QCOMPARE(sources, found);
+    }
+
     // Files and folders in the order given; a file is taken whatever its name or extension.
     void argumentsInOrder() {
         FolderTree tree;
