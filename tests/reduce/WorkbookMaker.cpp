@@ -1,8 +1,10 @@
 #include "WorkbookMaker.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <com/sun/star/awt/Point.hpp>
 #include <com/sun/star/awt/Rectangle.hpp>
 #include <com/sun/star/awt/Size.hpp>
@@ -96,6 +98,22 @@ void placeShape(const Reference<css::sheet::XSpreadsheet>& sheet,
     drawPage(sheet)->add(shape);
     shape->setPosition(from);
     shape->setSize(css::awt::Size(to.X - from.X - 10, to.Y - from.Y - 10));
+}
+
+// A link as an Excel binary workbook holds it: a leading 1, then the path with 2 for the root,
+// 3 for a separator and 4 for a step to the parent folder.
+QByteArray excelLinkPath(const QString& link) {
+    QByteArray held("\x01");
+    QString rest = link;
+    if (rest.startsWith(u'/')) {
+        held += '\x02';
+        rest.remove(0, 1);
+    }
+    while (rest.startsWith(QLatin1String("../"))) {
+        held += '\x04';
+        rest.remove(0, 3);
+    }
+    return held + rest.toLatin1().replace('/', '\x03');
 }
 
 }  // namespace
@@ -231,6 +249,49 @@ void WorkbookMaker::make(const QString& path, const QList<SheetSpec>& sheets,
             ->storeToURL(fileUrl(QFileInfo(path).absoluteFilePath()), args);
         Reference<css::util::XCloseable>(component, UNO_QUERY_THROW)->close(true);
     });
+}
+
+void WorkbookMaker::makeLinking(const QString& path, SheetSpec sheet, const QStringList& links) {
+    const QFileInfo file(path);
+    const bool excelBinary = file.suffix().compare(QLatin1String("xls"), Qt::CaseInsensitive) == 0;
+    // The office writes only absolute links into an Excel binary workbook: each is written as
+    // a stand-in absolute link as long as the one wanted, then overwritten in place.
+    QList<std::pair<QByteArray, QByteArray>> replacements;
+    for (int i = 0; i < links.size(); ++i) {
+        QString target;
+        if (excelBinary) {
+            const QByteArray held = excelLinkPath(links[i]);
+            if (held.size() < 3) {
+                throw std::runtime_error("link too short: " + links[i].toStdString());
+            }
+            target = u'/' + QString(held.size() - 2, QChar(u'j' + i));
+            replacements.append({excelLinkPath(target), held});
+        } else {
+            target = QDir::isAbsolutePath(links[i])
+                         ? links[i]
+                         : QDir::cleanPath(file.absolutePath() + u'/' + links[i]);
+        }
+        sheet.cells.append({i + 1, 1,
+                            QStringLiteral("='%1'#$Sheet1.A1")
+                                .arg(QUrl::fromLocalFile(target).toString(QUrl::FullyEncoded))});
+    }
+    make(path, {sheet});
+    if (replacements.isEmpty()) {
+        return;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite)) {
+        throw std::runtime_error("cannot rewrite " + path.toStdString());
+    }
+    QByteArray bytes = f.readAll();
+    for (const auto& [standIn, held] : replacements) {
+        if (bytes.count(standIn) != 1) {
+            throw std::runtime_error("link not found once in " + path.toStdString());
+        }
+        bytes.replace(standIn, held);
+    }
+    f.seek(0);
+    f.write(bytes);
 }
 
 WorkbookMaker::Snapshot WorkbookMaker::read(const QString& path, int probe) {

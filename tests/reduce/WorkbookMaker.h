@@ -56,6 +56,14 @@ class WorkbookMaker {
     void make(const QString& path, const QList<SheetSpec>& sheets,
               const QString& password = QString(), const QList<NameSpec>& names = {});
 
+    // Like make() for one sheet, whose cell A<n> reads A1 of sheet "Sheet1" of the workbook
+    // links[n-1] names. An Excel 97 workbook (.xls) holds each link exactly as given, the way
+    // Excel writes it: relative to the workbook's folder ("other.xls", "sub/other.xls",
+    // "../data/other.xls") or absolute ("/data/other.xls"); LibreOffice itself writes only
+    // absolute links into that format. Other formats hold the links as LibreOffice writes them
+    // (relative in xlsx, absolute in ods).
+    void makeLinking(const QString& path, SheetSpec sheet, const QStringList& links);
+
     struct Snapshot {
         int sheetCount = 0;
         // Per sheet: formula or text of every cell in rows/cols 1..probe, "" for empty.

@@ -8,6 +8,7 @@
 #include <com/sun/star/container/XNameReplace.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
 #include <com/sun/star/document/UpdateDocMode.hpp>
+#include <com/sun/star/document/XTypeDetection.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/util/XChangesBatch.hpp>
@@ -50,20 +51,32 @@ class LoApplication : public SpreadsheetApplication {
             throw;
         }
         Reference<css::lang::XComponent> document;
+        const QString folder = QStringLiteral("sources/%1").arg(workbooks_.size() + 1);
         try {
             office_->call([&] {
                 setLargeSheets(needsLargeSheets(absolute));
+                const QString copy = privateCopyOf(absolute, folder);
+                // The Excel binary formats resolve a relative link against the file the office
+                // loads and write every link back as an absolute path; a link resolved in the
+                // private folder would point there. So these load from the source itself, as a
+                // template: the office then takes no lock on it and writes nothing beside it,
+                // and the links resolve where the source lies. Every other format loads the
+                // private copy and is saved beside it, which writes relative links back as
+                // they were (a template load would reset an OpenDocument file's authors and
+                // dates).
+                const bool fromSource = isExcelBinaryType(detectedType(copy));
                 auto args = namedArguments(
                     {{"Hidden", Any(true)},
                      {"MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)},
                      {"UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE)}});
-                if (editable) {
-                    // The template itself, not a new workbook made from it.
+                if (editable || fromSource) {
+                    // An editable template opens as itself, not as a new workbook made from it;
+                    // in the Excel binary formats the two hold the same and save alike.
                     args.realloc(4);
-                    args.getArray()[3] = namedArguments({{"AsTemplate", Any(false)}})[0];
+                    args.getArray()[3] = namedArguments({{"AsTemplate", Any(fromSource)}})[0];
                 }
                 document = office_->desktop()->loadComponentFromURL(
-                    fileUrl(privateCopyOf(absolute)), "_blank", 0, args);
+                    fileUrl(fromSource ? absolute : copy), "_blank", 0, args);
             });
         } catch (const AutomationError& e) {
             office_->shutdown();
@@ -77,7 +90,7 @@ class LoApplication : public SpreadsheetApplication {
             return !readAsPlainText(filterOf(document), file.suffix());
         });
         if (!isWorkbook && document.is()) {
-            LoWorkbook(office_, document).close();
+            LoWorkbook(office_, document, folder).close();
         }
         if (!isWorkbook) {
             // Nothing came back (a password, a damaged file) or it opened as something else.
@@ -87,7 +100,7 @@ class LoApplication : public SpreadsheetApplication {
                                "damaged, protected by a password, or of another kind.")
                     .arg(absolute));
         }
-        workbooks_.push_back(std::make_unique<LoWorkbook>(office_, document));
+        workbooks_.push_back(std::make_unique<LoWorkbook>(office_, document, folder));
         return *workbooks_.back();
     }
 
@@ -139,13 +152,14 @@ class LoApplication : public SpreadsheetApplication {
 
     // The office writes a lock file beside every workbook it opens for editing, whatever its
     // settings say, also through a link; and a workbook loaded read-only takes no edits. So it
-    // opens a copy in its private folder: the lock goes there and leaves with it, the source's
-    // own folder sees no write, and another user's lock on the source is never touched. The
-    // copy's short name also spares long source names.
-    QString privateCopyOf(const QString& source) {
+    // opens a copy in its private folder (or, for the Excel binary formats, the source as a
+    // template, which takes no lock): the lock goes there and leaves with it, the source's own
+    // folder sees no write, and another user's lock on the source is never touched. The copy's
+    // short name also spares long source names.
+    QString privateCopyOf(const QString& source, const QString& folder) {
         static const QRegularExpression plainSuffix(QStringLiteral("^[A-Za-z0-9]{1,8}$"));
         const QString suffix = QFileInfo(source).suffix();
-        const QString name = QStringLiteral("sources/%1/workbook").arg(workbooks_.size() + 1) +
+        const QString name = folder + QStringLiteral("/workbook") +
                              (plainSuffix.match(suffix).hasMatch() ? u'.' + suffix : QString());
         const QString copy = office_->privatePath(name);
         std::error_code error;
@@ -156,6 +170,16 @@ class LoApplication : public SpreadsheetApplication {
                                       .arg(source, QString::fromStdString(error.message())));
         }
         return copy;
+    }
+
+    // The type the office finds in the file's content; empty when it finds none.
+    rtl::OUString detectedType(const QString& path) {
+        Reference<css::document::XTypeDetection> detection(
+            office_->context()->getServiceManager()->createInstanceWithContext(
+                "com.sun.star.document.TypeDetection", office_->context()),
+            css::uno::UNO_QUERY_THROW);
+        auto descriptor = namedArguments({{"URL", Any(fileUrl(path))}});
+        return detection->queryTypeByDescriptor(descriptor, true);
     }
 
     LibreOfficeOptions options_;

@@ -49,8 +49,8 @@ using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
 
 LoWorkbook::LoWorkbook(std::shared_ptr<OfficeProcess> office,
-                       Reference<css::lang::XComponent> document)
-    : office_(std::move(office)), document_(std::move(document)) {}
+                       Reference<css::lang::XComponent> document, QString folder)
+    : office_(std::move(office)), document_(std::move(document)), folder_(std::move(folder)) {}
 
 int LoWorkbook::worksheetCount() {
     return office_->call<int>([&] { return sheets()->getCount(); });
@@ -86,10 +86,12 @@ void LoWorkbook::saveAs(const QString& path) {
     }
     // Stored in the office's private folder first and then moved into place: whatever fails or
     // is killed on the way, the target never holds a partial file, and any lock the office
-    // takes for it stays private.
+    // takes for it stays private. It goes beside the private copy the workbook was loaded from:
+    // the office writes links relative to where it stores, so relative links come back as the
+    // source held them.
     const QString suffix = QFileInfo(target).suffix();
     const QString stored =
-        office_->privatePath(QStringLiteral("saved/%1/workbook").arg(++saves_) +
+        office_->privatePath(folder_ + QStringLiteral("/saved-%1").arg(++saves_) +
                              (suffix.isEmpty() || suffix.size() > 8 ? QString() : u'.' + suffix));
     savedFormatNote_.clear();
     office_->call([&] {

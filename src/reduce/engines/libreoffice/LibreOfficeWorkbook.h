@@ -12,8 +12,9 @@ namespace lo {
 // A workbook that a private office holds open.
 class LoWorkbook : public Workbook {
   public:
+    // Saves go into `folder` of the office's private folder.
     LoWorkbook(std::shared_ptr<OfficeProcess> office,
-               css::uno::Reference<css::lang::XComponent> document);
+               css::uno::Reference<css::lang::XComponent> document, QString folder);
 
     int worksheetCount() override;
     std::unique_ptr<Worksheet> worksheet(int index) override;
@@ -28,6 +29,7 @@ class LoWorkbook : public Workbook {
 
     std::shared_ptr<OfficeProcess> office_;
     css::uno::Reference<css::lang::XComponent> document_;
+    QString folder_;
     int saves_ = 0;
     QString savedFormatNote_;
 };

@@ -29,4 +29,13 @@ bool readAsPlainText(const rtl::OUString& filter, const QString& extension) {
     return textFilter && !textExtensions.contains(extension.toLower());
 }
 
+bool isExcelBinaryType(const rtl::OUString& type) {
+    static const QStringList types = {
+        QStringLiteral("calc_MS_Excel_40"),   QStringLiteral("calc_MS_Excel_40_VorlageTemplate"),
+        QStringLiteral("calc_MS_Excel_5095"), QStringLiteral("calc_MS_Excel_5095_VorlageTemplate"),
+        QStringLiteral("calc_MS_Excel_95"),   QStringLiteral("calc_MS_Excel_95_VorlageTemplate"),
+        QStringLiteral("calc_MS_Excel_97"),   QStringLiteral("calc_MS_Excel_97_VorlageTemplate")};
+    return types.contains(toQString(type));
+}
+
 }  // namespace lo

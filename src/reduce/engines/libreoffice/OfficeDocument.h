@@ -16,4 +16,7 @@ rtl::OUString filterOf(const css::uno::Reference<css::lang::XComponent>& documen
 // it "succeeds", but what would be saved is no longer the workbook.
 bool readAsPlainText(const rtl::OUString& filter, const QString& extension);
 
+// The Excel binary formats (Excel 4 to 2003, workbooks and templates), by the office's type name.
+bool isExcelBinaryType(const rtl::OUString& type);
+
 }  // namespace lo

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -338,12 +339,15 @@ void TestOfficeAutomation::endingEverythingAtOnceLeavesNothing() {
     auto application = OpenWorkbookInExcel(*engine, plainXlsx_);
     QCOMPARE(ourOfficeProcesses().size(), before + 1);
     maker_.reset();  // its office counts too
+    // The tests after this one need a maker again, also when a check here fails.
+    const auto remake = qScopeGuard([this] {
+        maker_ = std::make_unique<WorkbookMaker>();
+        profilesBefore_ = officeProfiles();  // the maker's new one
+    });
     endRegisteredWorkNow();
     QTRY_COMPARE_WITH_TIMEOUT(ourOfficeProcesses().size(), 0, 5000);
     QCOMPARE(officeProfiles() - profilesBefore_, QSet<QString>());
     QCOMPARE(singleInstanceSockets() - singleBefore, QSet<QString>());
-    maker_ = std::make_unique<WorkbookMaker>();
-    profilesBefore_ = officeProfiles();  // the maker's new one
 }
 
 void TestOfficeAutomation::runningUserOfficeIsFound() {
@@ -405,6 +409,12 @@ void TestOfficeAutomation::nothingIsWrittenBesideTheSource_data() {
         << QStringLiteral("Archive.xls") << QStringLiteral("read-only");
     QTest::newRow("250-byte name")
         << QString(245, u'n') + QStringLiteral(".xlsx") << QStringLiteral("plain");
+    // The Excel binary formats are loaded from the source itself (so that their links resolve
+    // where it lies), which must not take or touch a lock either.
+    QTest::newRow("another user's lock on an Excel 97 workbook")
+        << QStringLiteral("Shared.xls") << QStringLiteral("lock");
+    QTest::newRow("250-byte name of an Excel 97 workbook")
+        << QString(246, u'n') + QStringLiteral(".xls") << QStringLiteral("plain");
 }
 
 void TestOfficeAutomation::nothingIsWrittenBesideTheSource() {
