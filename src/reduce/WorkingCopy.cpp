@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "reduce/SavedName.h"
 #include "shell/DescribedError.h"
 
 QString workingCopyFolder() {
@@ -22,14 +23,7 @@ QString workingCopyFolder() {
 
 QString workingCopyExtension(const QString& sourcePath) {
     // The file's own name only: a dot in a folder's name would put a slash into the copy's.
-    const QString fileName = sourcePath.mid(sourcePath.lastIndexOf(u'/') + 1);
-    const qsizetype lastDot = fileName.lastIndexOf(u'.');
-    if (lastDot < 0) {
-        throw DescribedError(QStringLiteral("The file name \"%1\" has no extension, so it has no "
-                                            "saved name.")
-                                 .arg(fileName));
-    }
-    return fileName.mid(lastDot + 1);
+    return sourceExtension(sourcePath);
 }
 
 QString reserveWorkingCopy(const QString& folder, const QString& extension) {

@@ -232,9 +232,9 @@ void TestOdsEngine::whatFollowsTheRowsStaysWhateverTheDroppedRowsHold() {
     // The rows past the cut hold markup that looks like the sheet's end: in a quoted value, a
     // comment, an instruction. The sheet's own names after its rows stay, and so does the
     // next sheet, cut the same way.
-    const QByteArray tricky =
-        row("<table:table-cell table:content-validation-name=\"a>b/>\"/>") +
-        "<!-- </table:table> --><?pi </table:table>?>" + repeatedRows(5, empty(2));
+    const QByteArray tricky = row("<table:table-cell table:content-validation-name=\"a>b/>\"/>") +
+                              "<!-- </table:table> --><?pi </table:table>?>" +
+                              repeatedRows(5, empty(2));
     const QByteArray names =
         "<table:named-expressions><table:named-range table:name=\"N\" "
         "table:base-cell-address=\"$S.$A$1\" table:cell-range-address=\"$S.$A$9\"/>"
