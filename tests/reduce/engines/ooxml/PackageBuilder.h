@@ -166,4 +166,3 @@ class PackageBuilder {
         "builtinId=\"0\"/></cellStyles>"
         "</styleSheet>";
 };
-
