@@ -142,10 +142,12 @@ void removeWorkingCopiesOfDeadRuns(const QString& folder) {
 }
 
 void forgetWorkingCopies(const QString& folder) {
-    // Kept while any of this run's working copies is still there: the next start removes them.
+    // Once the run has ended, by a signal, a closed window or its last file, no copy of it can
+    // be saved any more: what is still there goes now rather than at the next start.
     const QDir dir(folder);
     const QString record = recordPath(folder, ::getpid());
-    if (survivingCopies(record, dir).isEmpty()) {
-        QFile::remove(record);
+    for (const QByteArray& path : survivingCopies(record, dir)) {
+        ::unlink(path.constData());
     }
+    QFile::remove(record);
 }

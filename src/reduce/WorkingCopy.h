@@ -23,5 +23,6 @@ void recordWorkingCopy(const QString& path);
 // still the very ones recorded), and their records. Never touches a live run's files.
 void removeWorkingCopiesOfDeadRuns(const QString& folder);
 
-// Removes this run's record when none of its working copies is left, for a run that ends.
+// For a run that ends, however: removes the working copies it recorded that are still there
+// (only the very files recorded) and its record.
 void forgetWorkingCopies(const QString& folder);

@@ -146,6 +146,11 @@ class TestCloseDuringCall : public QObject {
         QCOMPARE(officeSocketsOf(pid), QSet<QString>());
         QCOMPARE(QDir(temp).entryList({QStringLiteral("quillmarsh-office-*")}, QDir::Dirs),
                  QStringList());
+        // The run's working copy, which nothing could save any more, goes with the program.
+        QCOMPARE(QDir(temp).entryList(
+                     {QStringLiteral("tovrel*"), QStringLiteral("quillmarsh-*.working")},
+                     QDir::Files | QDir::Hidden),
+                 QStringList());
     }
 };
 
