@@ -3,6 +3,7 @@
 // Runs the command-line program in a process of its own and tells its peak resident memory, as
 // the kernel measured it for that process alone.
 
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QString>
+#include <algorithm>
 #include <optional>
 
 // quillmarsh-reduce --engine native --output-folder folder source; the peak in kilobytes, or
@@ -33,4 +35,20 @@ inline std::optional<long> reduceInChildPeakKb(const QString& folder, const QStr
     wait4(pid, &status, 0, &usage);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     return usage.ru_maxrss;
+}
+
+// The largest peak over the benchmark's iterations, one reduction each; a failed reduction
+// skips the benchmark.
+inline long peakKbOfEachIteration(benchmark::State& state, const QString& folder,
+                                  const QString& source) {
+    long peakKb = 0;
+    for (auto _ : state) {
+        const auto peak = reduceInChildPeakKb(folder, source);
+        if (!peak) {
+            state.SkipWithError("the reduction failed");
+            break;
+        }
+        peakKb = std::max(peakKb, *peak);
+    }
+    return peakKb;
 }

@@ -11,10 +11,8 @@
 #include <QTemporaryDir>
 #include <string>
 
+#include "BenchReduction.h"
 #include "ChildPeakMemory.h"
-#include "reduce/InstanceControl.h"
-#include "reduce/ReduceProgress.h"
-#include "reduce/WorkbookTrim.h"
 #include "reduce/engines/libreoffice/LibreOfficeEngine.h"
 #include "reduce/engines/ods/OdsEngine.h"
 #include "reduce/engines/ods/OdsFixture.h"
@@ -77,22 +75,8 @@ void reduceWith(benchmark::State& state, bool native, const QString& source,
     office.callBound = std::chrono::minutes(15);
     auto engine = native ? makeOdsEngine() : makeLibreOfficeEngine(office);
     const QString target = fixtures().dir.filePath(QStringLiteral("out.ods"));
-    for (auto _ : state) {
-        try {
-            auto application = OpenWorkbookInExcel(*engine, source);
-            Workbook& workbook = application->workbook(application->workbookCount());
-            NoProgress progress;
-            ReduceWorkbook(workbook, progress);
-            workbook.saveAs(target);
-            application->quit();
-        } catch (const std::exception& e) {
-            state.SkipWithError(e.what());
-            break;
-        }
-    }
+    reduceEachIteration(state, *engine, source, target);
     state.SetBytesProcessed(std::int64_t(xmlBytes) * state.iterations());
-    state.counters["bytes_before"] = double(QFileInfo(source).size());
-    state.counters["bytes_after"] = double(QFileInfo(target).size());
 }
 
 // The floor: content.xml inflated and parsed once, with nothing done to it.
@@ -115,15 +99,7 @@ void floorRead(benchmark::State& state, const QString& source, std::uint64_t xml
 // Peak resident memory of the whole command-line program reducing one spreadsheet natively,
 // measured by the kernel for that process alone.
 void peakMemory(benchmark::State& state, const QString& source, std::uint64_t xmlBytes) {
-    long peakKb = 0;
-    for (auto _ : state) {
-        const auto peak = reduceInChildPeakKb(fixtures().dir.path(), source);
-        if (!peak) {
-            state.SkipWithError("the reduction failed");
-            break;
-        }
-        peakKb = std::max(peakKb, *peak);
-    }
+    const long peakKb = peakKbOfEachIteration(state, fixtures().dir.path(), source);
     state.SetBytesProcessed(std::int64_t(xmlBytes) * state.iterations());
     state.counters["peak_rss_MB"] = double(peakKb) / 1024.0;
     state.counters["content_xml_MB"] = double(xmlBytes) / 1048576.0;

@@ -13,10 +13,8 @@
 #include <functional>
 #include <string>
 
+#include "BenchReduction.h"
 #include "ChildPeakMemory.h"
-#include "reduce/InstanceControl.h"
-#include "reduce/ReduceProgress.h"
-#include "reduce/WorkbookTrim.h"
 #include "reduce/engines/libreoffice/LibreOfficeEngine.h"
 #include "reduce/engines/ooxml/OoxmlEngine.h"
 #include "reduce/engines/ooxml/PackageBuilder.h"
@@ -163,15 +161,6 @@ Fixtures& fixtures() {
     return f;
 }
 
-void reduceFile(SpreadsheetEngine& engine, const QString& source, const QString& target) {
-    auto application = OpenWorkbookInExcel(engine, source);
-    Workbook& workbook = application->workbook(application->workbookCount());
-    NoProgress progress;
-    ReduceWorkbook(workbook, progress);
-    workbook.saveAs(target);
-    application->quit();
-}
-
 void reduceWith(benchmark::State& state, bool native, const QString& source,
                 std::uint64_t xmlBytes) {
     // The office may take minutes over a million rows: give each call that long.
@@ -179,26 +168,14 @@ void reduceWith(benchmark::State& state, bool native, const QString& source,
     office.callBound = std::chrono::minutes(15);
     auto engine = native ? makeOoxmlEngine() : makeLibreOfficeEngine(office);
     const QString target = fixtures().dir.filePath(QStringLiteral("out.xlsx"));
-    for (auto _ : state) {
-        reduceFile(*engine, source, target);
-    }
+    reduceEachIteration(state, *engine, source, target);
     state.SetBytesProcessed(std::int64_t(xmlBytes) * state.iterations());
-    state.counters["bytes_before"] = double(QFileInfo(source).size());
-    state.counters["bytes_after"] = double(QFileInfo(target).size());
 }
 
 // Peak resident memory of the whole command-line program reducing one workbook natively,
 // measured by the kernel for that process alone.
 void peakMemory(benchmark::State& state, const QString& source, std::uint64_t xmlBytes) {
-    long peakKb = 0;
-    for (auto _ : state) {
-        const auto peak = reduceInChildPeakKb(fixtures().dir.path(), source);
-        if (!peak) {
-            state.SkipWithError("the reduction failed");
-            break;
-        }
-        peakKb = std::max(peakKb, *peak);
-    }
+    const long peakKb = peakKbOfEachIteration(state, fixtures().dir.path(), source);
     state.SetBytesProcessed(std::int64_t(xmlBytes) * state.iterations());
     state.counters["peak_rss_MB"] = double(peakKb) / 1024.0;
     state.counters["sheet_xml_MB"] = double(xmlBytes) / 1048576.0;

@@ -12,6 +12,7 @@
 #include "reduce/SpreadsheetAutomation.h"
 #include "reduce/engines/ods/OdsNames.h"
 #include "reduce/package/PackageErrors.h"
+#include "reduce/package/PartBound.h"
 #include "reduce/package/XmlParser.h"
 #include "reduce/package/XmlTag.h"
 #include "reduce/package/ZipArchive.h"
@@ -35,9 +36,9 @@ constexpr std::size_t kFlushSize = 1 << 18;
 constexpr std::int64_t kMaxCount = std::int64_t{1} << 40;
 // Groups of rows or columns nest a few levels deep at most.
 constexpr std::size_t kMaxStructureDepth = 1000;
-// The most that skipping holds at once: one tag, which the parser would refuse past its own
-// bound anyway.
-constexpr std::size_t kTokenBoundForSkip = std::size_t{32} << 20;
+// The most that skipping holds at once: one tag and a piece of input; a longer tag the parser
+// would refuse anyway.
+constexpr std::size_t kSkipHoldBound = package::kTokenBound + kReadSize;
 
 constexpr const char* kRowsRepeated =
     "urn:oasis:names:tc:opendocument:xmlns:table:1.0 number-rows-repeated";
@@ -170,12 +171,7 @@ class ContentWalk : private XmlHandler {
                 flush();
                 break;
             }
-            if (!dropping_) emitTo(lastEventEnd_);
-            const std::int64_t keepFrom = dropping_ ? lastEventEnd_ : copied_;
-            if (keepFrom > heldStart_) {
-                held_.erase(0, std::size_t(keepFrom - heldStart_));
-                heldStart_ = keepFrom;
-            }
+            writeParsed();
         }
         if (!sawSpreadsheet_) {
             throw PackageDamaged(
@@ -478,7 +474,6 @@ class ContentWalk : private XmlHandler {
             const std::int64_t end = heldStart_ + std::int64_t(held_.size());
             std::optional<std::int64_t> resume;
             std::int64_t next = p;
-            bool needMore = false;
             while (next < end) {
                 const char* base = held_.data() - heldStart_;
                 const void* lt = std::memchr(base + next, '<', std::size_t(end - next));
@@ -489,8 +484,7 @@ class ContentWalk : private XmlHandler {
                 const std::int64_t tag = static_cast<const char*>(lt) - base;
                 const std::optional<std::int64_t> after = markupEnd(tag, end);
                 if (!after) {
-                    next = tag;
-                    needMore = true;
+                    next = tag;  // unfinished: wait for more
                     break;
                 }
                 const char second = base[tag + 1];
@@ -517,7 +511,6 @@ class ContentWalk : private XmlHandler {
                 resumeAt(*resume);
                 return;
             }
-            (void)needMore;
             // Keep only what may still be needed: an unfinished tag.
             if (next > heldStart_) {
                 held_.erase(0, std::size_t(next - heldStart_));
@@ -529,7 +522,7 @@ class ContentWalk : private XmlHandler {
                 throw PackageDamaged(
                     QStringLiteral("The part %1 ends inside a sheet.").arg(partName_));
             }
-            if (held_.size() > kTokenBoundForSkip) {
+            if (held_.size() > kSkipHoldBound) {
                 throw PackageDamaged(
                     QStringLiteral("The part %1 holds a tag too large to read.").arg(partName_));
             }
@@ -599,6 +592,11 @@ class ContentWalk : private XmlHandler {
             skipping_ = true;
             return;
         }
+        writeParsed();
+    }
+
+    // After a piece is parsed: writes what is settled and lets go of the bytes no longer needed.
+    void writeParsed() {
         if (!dropping_) emitTo(lastEventEnd_);
         const std::int64_t keepFrom = dropping_ ? lastEventEnd_ : copied_;
         if (keepFrom > heldStart_) {
@@ -625,11 +623,7 @@ class ContentWalk : private XmlHandler {
     }
 
     void fillAddress(const char* address) {
-        if (const auto cell = cellOfAddress(address)) {
-            TableFacts& t = table();
-            t.lastFilledRow = std::max(t.lastFilledRow, cell->first);
-            t.lastFilledColumn = std::max(t.lastFilledColumn, cell->second);
-        }
+        if (const auto cell = cellOfAddress(address)) fillCell(cell->first, cell->second);
     }
 
     void endElement(const char*) override {
@@ -643,11 +637,7 @@ class ContentWalk : private XmlHandler {
             copied_ = end;
         }
         if (depth == cellDepth_) {
-            if (cellFilled_) {
-                TableFacts& t = table();
-                t.lastFilledRow = std::max(t.lastFilledRow, rowStart_ + rowRepeat_ - 1);
-                t.lastFilledColumn = std::max(t.lastFilledColumn, cellStart_ + cellRepeat_ - 1);
-            }
+            if (cellFilled_) fillCell(rowStart_ + rowRepeat_ - 1, cellStart_ + cellRepeat_ - 1);
             cellDepth_ = -1;
         } else if (cellDepth_ >= 0) {
             return;

@@ -10,6 +10,7 @@
 namespace ooxml {
 
 using package::attribute;
+using package::isXmlSpace;
 using package::PackageDamaged;
 using package::withAttribute;
 using package::XmlHandler;
@@ -21,8 +22,6 @@ namespace {
 constexpr std::size_t kReadSize = 1 << 16;
 // Whitespace is held back only this far, in case the element after it is left out.
 constexpr std::int64_t kMaxHeldWhitespace = 1 << 20;
-
-inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 QByteArray blockReference(const CellBlock& b) {
     QByteArray ref = cellReference(b.firstColumn, b.firstRow);
@@ -150,7 +149,7 @@ bool SheetSplicer::skipAhead() {
             }
             if (p[1] == '!' || p[1] == '?' ||
                 (std::memcmp(p + 1, end.constData(), std::size_t(end.size())) == 0 &&
-                 (isSpace(p[1 + end.size()]) || p[1 + end.size()] == '>'))) {
+                 (isXmlSpace(p[1 + end.size()]) || p[1 + end.size()] == '>'))) {
                 found = p;
                 break;
             }
@@ -158,7 +157,7 @@ bool SheetSplicer::skipAhead() {
         }
         if (found) {
             const char* from = begin + std::max<std::int64_t>(0, skipFrom_ - heldStart_);
-            while (found > from && isSpace(found[-1])) --found;  // whitespace before stays
+            while (found > from && isXmlSpace(found[-1])) --found;  // whitespace before stays
             const std::int64_t resume = heldStart_ + (found - begin);
             held_.erase(0, std::size_t(resume - heldStart_));
             heldStart_ = resume;
@@ -250,7 +249,7 @@ void SheetSplicer::startElement(const char* name, const char** attributes) {
                 inSheetData_ = true;
                 sheetDataTag_ = rawTag(at, length);
                 int n = 1;
-                while (n < sheetDataTag_.size() && !isSpace(sheetDataTag_[n]) &&
+                while (n < sheetDataTag_.size() && !isXmlSpace(sheetDataTag_[n]) &&
                        sheetDataTag_[n] != '>' && sheetDataTag_[n] != '/') {
                     ++n;
                 }
@@ -384,7 +383,7 @@ void SheetSplicer::characters(const char* text, int length) {
     lastEventEnd_ = position() + XML_GetCurrentByteCount(parser_->raw());
     if (whitespaceStart_ < 0) return;
     for (int i = 0; i < length; ++i) {
-        if (!isSpace(text[i])) {
+        if (!isXmlSpace(text[i])) {
             whitespaceStart_ = -1;
             return;
         }
