@@ -110,10 +110,13 @@ int main(int argc, char* argv[]) {
     const int slot = windowSlot->number();
     QtShellDialogs dialogs;
     // The INI key "Engine" picks who reduces; an unknown value counts as the default.
-    const EngineChoice choice =
+    // "KeepFormats" leaves the cell formats and named styles as they are.
+    EngineSettings engineSettings;
+    engineSettings.choice =
         engineChoiceFromText(SettingsStore().read(Setting::Engine)).value_or(EngineChoice::Auto);
+    engineSettings.keepFormats = switchFromText(SettingsStore().read(Setting::KeepFormats));
     auto officeCheck = makeOfficeEngine();
-    auto engine = makeStandardEngine(choice);
+    auto engine = makeStandardEngine(engineSettings);
     SystemRandomNumbers random;
     const QString programFolder = resourceFolder(QCoreApplication::applicationDirPath());
 

@@ -34,7 +34,7 @@ QString parseEngine(CommandLineOptions& options, const QString& value) {
     if (!choice) {
         return QStringLiteral("--engine takes native, office or auto, not \"%1\"").arg(value);
     }
-    options.engine = *choice;
+    options.engine.choice = *choice;
     return {};
 }
 
@@ -84,6 +84,8 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
         {QStringLiteral("--recursive"), {[](CommandLineOptions& o) { o.recursive = true; }}},
         {QStringLiteral("-r"), {[](CommandLineOptions& o) { o.recursive = true; }}},
         {QStringLiteral("--check"), {[](CommandLineOptions& o) { o.check = true; }, true}},
+        {QStringLiteral("--keep-formats"),
+         {[](CommandLineOptions& o) { o.engine.keepFormats = true; }, true}},
         {QStringLiteral("--help"), {[](CommandLineOptions& o) { o.help = true; }}},
         {QStringLiteral("-h"), {[](CommandLineOptions& o) { o.help = true; }}},
         {QStringLiteral("--version"), {[](CommandLineOptions& o) { o.version = true; }}},
@@ -169,6 +171,9 @@ QString commandLineUsage() {
         "                       xlsx, xlsm, xltx and xltm), office (LibreOffice, every\n"
         "                       format) or auto (the default: native for those four formats\n"
         "                       where it can take the file, the office for the rest)\n"
+        "  --keep-formats       leave the cell formats and named styles as they are; by\n"
+        "                       default the native engine removes those no kept cell uses\n"
+        "                       and merges identical cell formats (xlsx, xlsm, xltx, xltm)\n"
         "  --check              report what a reduction would cut and save; write nothing\n"
         "  -h, --help           print this text\n"
         "      --version        print the version\n"

@@ -19,8 +19,9 @@ struct CommandLineOptions {
     QStringList extensions = {QStringLiteral("xl*"), QStringLiteral("ods")};
     // Only measure what a reduction would cut and save; write nothing.
     bool check = false;
-    // Who reads and cuts the workbooks.
-    EngineChoice engine = EngineChoice::Auto;
+    // Who reads and cuts the workbooks (--engine), and whether the cell formats and named styles
+    // stay as they are (--keep-formats).
+    EngineSettings engine;
     // --help: print the usage and do nothing else.
     bool help = false;
     // --version: print the version and do nothing else.

@@ -9,11 +9,11 @@
 #include <cstring>
 
 #include "cli/CommandLineOptions.h"
-#include "cli/ConsoleDialogs.h"
 #include "cli/FileWork.h"
 #include "cli/OutcomeFormat.h"
 #include "cli/PathByBytes.h"
 #include "cli/ProgressLine.h"
+#include "cli/QueueWorker.h"
 #include "cli/ResultPlan.h"
 #include "cli/SourceFiles.h"
 #include "cli/WorkerPool.h"
@@ -90,11 +90,15 @@ int runEachInTurn(const QList<SourceFile>& files, bool check, const ProtectedFil
             progressLine.show(index + 1, count, escapedName(file.source));
         }
         const FileOutcome outcome = reduceFile(file, check, engine, sources);
-        // A file cut short by a signal is not reported: it was not done.
-        if (pendingTerminationSignal() != 0) {
+        // A file cut short by a signal is abandoned and not reported: it was not done. One whose
+        // result was written before the signal came is reported, as the disk shows it.
+        if (pendingTerminationSignal() != 0 && outcome.output.isEmpty()) {
             break;
         }
         printer.print(outcome);
+        if (pendingTerminationSignal() != 0) {
+            break;
+        }
     }
     return pendingTerminationSignal();
 }
@@ -121,7 +125,11 @@ int runInWorkers(const QList<SourceFile>& files, const CommandLineOptions& optio
 
 int runCommandLineReducer(const QStringList& arguments, const EngineFactory& makeEngine,
                           QTextStream& out, QTextStream& err, bool progress) {
-    const ParsedCommandLine parsed = parseCommandLine(argumentsFromWorkerArguments(arguments));
+    const QStringList decoded = argumentsFromWorkerArguments(arguments);
+    if (decoded.value(0) == QLatin1String(kQueueWorkerArgument)) {
+        return runQueueWorker(decoded.mid(1), makeEngine);
+    }
+    const ParsedCommandLine parsed = parseCommandLine(decoded);
     if (!parsed.error.isEmpty()) {
         err << usageErrorText(escapedName(parsed.error));
         return 2;
@@ -154,9 +162,8 @@ int runCommandLineReducer(const QStringList& arguments, const EngineFactory& mak
 
     QElapsedTimer clock;
     clock.start();
-    ConsoleDialogs dialogs(err);
-    QList<SourceFile> files = sourceFilesFrom(options.arguments, options.recursive,
-                                              options.extensions, dialogs, outputFolder);
+    QList<SourceFile> files =
+        sourceFilesFrom(options.arguments, options.recursive, options.extensions, outputFolder);
     // Every result's place is settled here, before any office (or worker) starts.
     ProtectedFiles sources;
     if (!options.check) {

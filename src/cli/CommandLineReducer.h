@@ -8,8 +8,8 @@
 #include "reduce/EngineChoice.h"
 #include "reduce/SpreadsheetAutomation.h"
 
-// Makes the engine that --engine chose.
-using EngineFactory = std::function<std::unique_ptr<SpreadsheetEngine>(EngineChoice)>;
+// Makes the engine that --engine and --keep-formats chose.
+using EngineFactory = std::function<std::unique_ptr<SpreadsheetEngine>(const EngineSettings&)>;
 
 // quillmarsh-reduce [OPTION...] FILE|FOLDER... (see commandLineUsage() for the options)
 // Reduces each file in its own office instance and saves NAME-reduced.EXT into the output

@@ -55,6 +55,8 @@ void CutRecorder::saveAs(const QString& path) { workbook_.saveAs(path); }
 
 QString CutRecorder::savedFormatNote() { return workbook_.savedFormatNote(); }
 
+FormatReport CutRecorder::savedFormats() { return workbook_.savedFormats(); }
+
 QList<SheetOutcome> CutRecorder::cuts() const {
     const int last = std::max(sheetCount_, cuts_.empty() ? 0 : cuts_.rbegin()->first);
     QList<SheetOutcome> all;

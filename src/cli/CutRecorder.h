@@ -17,6 +17,7 @@ class CutRecorder : public Workbook {
     std::unique_ptr<Worksheet> worksheet(int index) override;
     void saveAs(const QString& path) override;
     QString savedFormatNote() override;
+    FormatReport savedFormats() override;
 
     // One entry for each sheet of the workbook that the trim counted or fetched, in order.
     QList<SheetOutcome> cuts() const;

@@ -2,6 +2,9 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
+
+#include "reduce/SpreadsheetAutomation.h"
 
 // What one sheet of a workbook lost, or would lose, to the reduction.
 struct SheetOutcome {
@@ -31,6 +34,11 @@ struct FileOutcome {
     QList<SheetOutcome> sheets;
     // How the copy's format differs from the source's, when it must; empty otherwise.
     QString formatNote;
+    // The cell formats and named styles of the source and of the copy, when the engine counted
+    // them, and why they were left as they are, when they were.
+    std::optional<FormatCounts> formatsBefore;
+    std::optional<FormatCounts> formatsAfter;
+    QString formatsLeft;
     // Why the file failed; empty when it did not.
     QString error;
 

@@ -14,6 +14,7 @@
 #include "reduce/WorkingCopy.h"
 #include "shell/FileCopy.h"
 #include "shell/FileNameBytes.h"
+#include "shell/TerminationSignals.h"
 
 namespace {
 
@@ -105,9 +106,19 @@ FileOutcome reduceFile(const SourceFile& file, bool check, SpreadsheetEngine& en
             // should this run be killed.
             recordWorkingCopy(working.path);
             outcome.formatNote = workbook.savedFormatNote();
+            const FormatReport formats = workbook.savedFormats();
+            outcome.formatsBefore = formats.before;
+            outcome.formatsAfter = formats.after;
+            outcome.formatsLeft = formats.leftAsTheyAre;
             application->quit();
         }
         outcome.bytesAfter = GetFileSizeBytes(working.path);
+        // Asked to end: the file is abandoned before a result is written, and so counts as not
+        // started.
+        if (pendingTerminationSignal() != 0) {
+            throw DescribedError(
+                QStringLiteral("The work was stopped: the program was asked to end."));
+        }
         if (!check) {
             copyFileReplacing(working.path, file.destination, sources);
             outcome.output = file.destination;

@@ -37,6 +37,30 @@ QString sheetLabel(const SheetOutcome& cut) {
                               : QStringLiteral("sheet \"%1\"").arg(cut.name);
 }
 
+// {"cell_formats":…,"named_styles":…}, or null when not counted.
+QJsonValue countsValue(const std::optional<FormatCounts>& counts) {
+    if (!counts) return QJsonValue();
+    return QJsonObject{{QStringLiteral("cell_formats"), counts->cellFormats},
+                       {QStringLiteral("named_styles"), counts->namedStyles}};
+}
+
+std::optional<FormatCounts> countsFrom(const QJsonValue& value) {
+    if (!value.isObject()) return std::nullopt;
+    const QJsonObject o = value.toObject();
+    return FormatCounts{o.value(QStringLiteral("cell_formats")).toInt(),
+                        o.value(QStringLiteral("named_styles")).toInt()};
+}
+
+// "cell formats 60000 to 12, named styles 4000 to 3"; empty when they were not counted.
+QString formatsText(const FileOutcome& outcome) {
+    if (!outcome.formatsBefore || !outcome.formatsAfter) return {};
+    return QStringLiteral("cell formats %1 to %2, named styles %3 to %4")
+        .arg(outcome.formatsBefore->cellFormats)
+        .arg(outcome.formatsAfter->cellFormats)
+        .arg(outcome.formatsBefore->namedStyles)
+        .arg(outcome.formatsAfter->namedStyles);
+}
+
 QString checkText(const FileOutcome& outcome) {
     QStringList sheets;
     for (const SheetOutcome& cut : outcome.sheets) {
@@ -51,13 +75,17 @@ QString checkText(const FileOutcome& outcome) {
     if (!sheets.isEmpty()) {
         text += QStringLiteral(" (") + sheets.join(QStringLiteral("; ")) + u')';
     }
+    if (const QString formats = formatsText(outcome); !formats.isEmpty()) {
+        text += QStringLiteral("; ") + formats;
+    }
     return text;
 }
 
 }  // namespace
 
 void escapeOutcomeTexts(FileOutcome& outcome) {
-    for (QString* text : {&outcome.source, &outcome.output, &outcome.error, &outcome.formatNote}) {
+    for (QString* text : {&outcome.source, &outcome.output, &outcome.error, &outcome.formatNote,
+                          &outcome.formatsLeft}) {
         *text = escapedName(*text);
     }
     for (SheetOutcome& cut : outcome.sheets) {
@@ -76,6 +104,10 @@ QStringList fileNotes(const FileOutcome& outcome) {
             messages << QStringLiteral("%1: sheet \"%2\" was left as it is: %3")
                             .arg(outcome.source, cut.name, cut.leftUncut);
         }
+    }
+    if (!outcome.formatsLeft.isEmpty() && !outcome.failed()) {
+        messages << QStringLiteral("%1: the cell formats were left as they are: %2")
+                        .arg(outcome.source, outcome.formatsLeft);
     }
     return messages;
 }
@@ -129,6 +161,10 @@ QString outcomeJsonLine(const FileOutcome& outcome) {
         {QStringLiteral("engine"), textOrNull(outcome.engine)},
         {QStringLiteral("sheets"), sheets},
         {QStringLiteral("format_note"), textOrNull(outcome.formatNote)},
+        {QStringLiteral("formats_before"), countsValue(outcome.formatsBefore)},
+        {QStringLiteral("formats_after"),
+         countsValue(failed ? std::nullopt : outcome.formatsAfter)},
+        {QStringLiteral("formats_left"), textOrNull(outcome.formatsLeft)},
         {QStringLiteral("error"), textOrNull(outcome.error)},
     });
 }
@@ -168,6 +204,9 @@ bool outcomeFromJsonLine(const QByteArray& line, FileOutcome& outcome) {
     outcome.engine = object.value(QStringLiteral("engine")).toString();
     outcome.error = object.value(QStringLiteral("error")).toString();
     outcome.formatNote = object.value(QStringLiteral("format_note")).toString();
+    outcome.formatsBefore = countsFrom(object.value(QStringLiteral("formats_before")));
+    outcome.formatsAfter = countsFrom(object.value(QStringLiteral("formats_after")));
+    outcome.formatsLeft = object.value(QStringLiteral("formats_left")).toString();
     outcome.sheets.clear();
     for (const QJsonValue& value : object.value(QStringLiteral("sheets")).toArray()) {
         const QJsonObject sheet = value.toObject();

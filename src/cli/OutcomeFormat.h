@@ -12,11 +12,13 @@
 void escapeOutcomeTexts(FileOutcome& outcome);
 
 // The tab-separated line of a file: source, size before, size after, then the saved path, or
-// for a check what would be saved and cut, or "error: " and the description. No line break.
+// for a check what would be saved and cut (and the cell formats and named styles before and
+// after, when counted), or "error: " and the description. No line break.
 QString outcomeTextLine(const FileOutcome& outcome, bool check);
 
 // What standard error says about a file that was done: the format note, then one message per
-// sheet that was left as it is ("source: sheet "Name" was left as it is: reason").
+// sheet that was left as it is ("source: sheet "Name" was left as it is: reason"), then why the
+// cell formats were left as they are, when they were.
 QStringList fileNotes(const FileOutcome& outcome);
 
 // The closing line: "N reduced, M failed" ("checked" for a check), with what was not started
@@ -26,7 +28,12 @@ QString summaryTextLine(const RunSummary& summary);
 // One JSON object on one line:
 //   {"type":"file","source":…,"output":…|null,"bytes_before":…|null,"bytes_after":…|null,
 //    "bytes_saved":…|null,"seconds":…,"engine":…,"sheets":[{"sheet":1,"name":…,
-//    "rows_cut":…,"columns_cut":…,"left_uncut":…|null}],"format_note":…|null,"error":…|null}
+//    "rows_cut":…,"columns_cut":…,"left_uncut":…|null}],"format_note":…|null,
+//    "formats_before":{"cell_formats":…,"named_styles":…}|null,"formats_after":…|null,
+//    "formats_left":…|null,"error":…|null}
+// formats_before and formats_after count the cell formats and named styles of the source and
+// the copy (null when the engine did not count them: the office, --keep-formats);
+// formats_left says why they were left as they are.
 QString outcomeJsonLine(const FileOutcome& outcome);
 
 //   {"type":"summary","files":…,"reduced"|"checked":…,"failed":…,"not_started":…,

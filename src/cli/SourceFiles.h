@@ -4,8 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-class ShellDialogs;
-
 // One file a run works on.
 struct SourceFile {
     // The name to report: the argument, or for a file found in a folder the folder's argument
@@ -20,16 +18,16 @@ struct SourceFile {
 };
 
 // The files that the arguments name, in order. Names are taken by their bytes (see
-// shell/FileNameBytes.h); the folder trees, scanned as the list scans them, skip names that are
-// not UTF-8. A file is taken as it stands. With recursive, a
+// shell/FileNameBytes.h), also in folder trees. A file is taken as it stands. With recursive, a
 // folder stands for the files of its whole tree that match "*." + one of the extensions, chosen
-// as "Add All Excel File(s) In Folder" chooses them (folder by folder, by name; no "~" names,
-// no plain hidden files, only files that can be opened); without, a folder is an error. Scan
-// failures are reported through dialogs.
+// as "Add All Excel File(s) In Folder" chooses them (folder by folder, level by level, by name
+// inside a folder; no "~" names, no plain hidden files); without, a folder is an error. A folder
+// of the tree that cannot be read, and a matching file that cannot be read, come with an error:
+// nothing is skipped without a word.
 //
 // So that running again gives the same files, a tree leaves out resultsFolder (where the results
 // go) with everything below it when that folder lies inside the tree, and a "NAME-reduced.EXT"
 // beside a "NAME.EXT" it takes: both hold results of an earlier run.
 QList<SourceFile> sourceFilesFrom(const QStringList& arguments, bool recursive,
-                                  const QStringList& extensions, ShellDialogs& dialogs,
+                                  const QStringList& extensions,
                                   const QString& resultsFolder = QString());

@@ -13,9 +13,14 @@
 QStringList workerArguments(const QStringList& arguments);
 QStringList argumentsFromWorkerArguments(const QStringList& arguments);
 
-// Works on many files at once: each file goes to a worker process of its own (this program,
-// run on that one file with the per-file options and --json), so every workbook has its own
-// office, and a failure or crash stays with its file.
+// Works on many files at once in worker processes (this program again, see QueueWorker.h) that
+// live for the run and take the files one at a time, as each is free: every workbook still gets
+// an application of its own, and a worker that fails takes only the file in hand with it.
+//
+// Every file ends reduced, failed or not started. A worker that ends without answering fails
+// its file with the cause (the signal that ended it, say); one that gives no sign of life for
+// callBound() (stopped, frozen) is killed and its file fails as timed out. A new worker then
+// takes the files still waiting.
 class WorkerPool {
   public:
     struct Events {
@@ -24,15 +29,16 @@ class WorkerPool {
         // File index is done. Called in the order of the files, each index once; after an
         // interruption only for files that were done.
         std::function<void(int index, const FileOutcome& outcome)> finished;
-        // What a worker wrote to its standard error.
+        // What a worker wrote to its standard error, line by line.
         std::function<void(const QString& text)> workerMessages;
     };
 
     WorkerPool(QString program, QStringList perFileOptions, int jobs);
 
     // Runs every file, up to jobs at once, and returns when all are done. When the program is
-    // asked to end (a terminating signal), no further worker starts, the running ones are ended
-    // and waited for, and the signal's number is returned; otherwise 0.
+    // asked to end (a terminating signal), no further file is handed out and the workers are
+    // asked to end at once: each abandons the file in hand and removes what it made for it
+    // (one that does not end within a moment is killed). Returns the signal's number, else 0.
     int run(const QList<SourceFile>& files, const Events& events);
 
   private:

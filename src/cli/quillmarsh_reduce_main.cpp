@@ -29,5 +29,7 @@ int main(int argc, char* argv[]) {
     // The progress line is for a person watching, never for a file or a pipe.
     const bool progress = isatty(STDERR_FILENO) == 1;
     const int status = runCommandLineReducer(arguments, makeStandardEngine, out, err, progress);
+    // A worker that had to be killed could not remove its office's files: they go now.
+    removeLeftoversOfDeadRuns();
     return status;
 }

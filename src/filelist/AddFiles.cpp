@@ -1,6 +1,7 @@
 #include "filelist/AddFiles.h"
 
 #include <QChar>
+#include <QFileInfo>
 #include <functional>
 #include <utility>
 
@@ -138,6 +139,27 @@ void AddExcelFiles(FileList& list, ShellDialogs& dialogs, QWidget* owner) {
         return;
     }
     appendChosenFiles(list, chosen, run);
+}
+
+QStringList checkChosenFiles(ShellDialogs& dialogs, const QStringList& paths) {
+    QStringList files;
+    QStringList refused;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (!info.exists()) {
+            refused << path + QStringLiteral(": file not found");
+        } else if (info.isDir()) {
+            refused << path + QStringLiteral(": a folder, not a file");
+        } else {
+            files << path;
+        }
+    }
+    if (!refused.isEmpty()) {
+        dialogs.messageBox(
+            QStringLiteral("These were not added to the list:\r\r") + refused.join(u'\r'),
+            MessageButtons::Ok, MessageIcon::Exclamation);
+    }
+    return files;
 }
 
 void AddChosenFiles(FileList& list, ShellDialogs& dialogs, const QStringList& paths) {

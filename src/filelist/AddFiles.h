@@ -44,6 +44,11 @@ void AddExcelFiles(FileList& list, ShellDialogs& dialogs, QWidget* owner);
 // step numbers and error report. The dialog's size limit does not apply.
 void AddChosenFiles(FileList& list, ShellDialogs& dialogs, const QStringList& paths);
 
+// The open-file dialog of "Add Excel File(s)" hands over only files that exist: of files chosen
+// elsewhere, those that do, in order. The others (nothing there, or a folder) are named in one
+// message box, so that a run never meets them.
+QStringList checkChosenFiles(ShellDialogs& dialogs, const QStringList& paths);
+
 // "Add All Excel File(s) In Folder": asks for an extension (proposing the stored one) and
 // stores a non-empty answer at once, lets the user pick a folder (starting at the last one)
 // and stores it, then adds the files of the whole tree whose names match "*." and the answer as

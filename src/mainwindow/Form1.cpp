@@ -411,7 +411,8 @@ int StartProgram(Form1& form, const QStringList& startFiles) {
         return 1;
     }
     if (!startFiles.isEmpty()) {
-        AddChosenFiles(form.fileList(), form.dialogs(), startFiles);
+        AddChosenFiles(form.fileList(), form.dialogs(),
+                       checkChosenFiles(form.dialogs(), startFiles));
     }
     form.show();
     return QApplication::exec();

@@ -101,6 +101,12 @@ std::optional<EngineChoice> engineChoiceFromText(const QString& text) {
     return std::nullopt;
 }
 
+bool switchFromText(const QString& text) {
+    const QString t = text.trimmed().toLower();
+    return t == QLatin1String("true") || t == QLatin1String("yes") || t == QLatin1String("on") ||
+           t == QLatin1String("1");
+}
+
 std::unique_ptr<SpreadsheetEngine> makeChosenEngine(EngineChoice choice,
                                                     std::unique_ptr<SpreadsheetEngine> office,
                                                     Engines inProcess) {

@@ -14,6 +14,17 @@ enum class EngineChoice { Auto, Native, Office };
 // "auto", "native", "office" (any case); nullopt for anything else.
 std::optional<EngineChoice> engineChoiceFromText(const QString& text);
 
+// What the user chose for the engines: who reduces (the setting Engine, --engine), and whether
+// the in-process engines leave the workbook's cell formats and named styles as they are (the
+// setting KeepFormats, --keep-formats) instead of removing those that nothing kept uses.
+struct EngineSettings {
+    EngineChoice choice = EngineChoice::Auto;
+    bool keepFormats = false;
+};
+
+// A setting that is on or off: "true", "yes", "on" or "1" (any case) is on, anything else off.
+bool switchFromText(const QString& text);
+
 // One engine that picks per workbook, knowing the others only through the interface. An
 // application decides when a workbook is opened, so an office is started only for a workbook
 // that goes to the office, and reports the name of the engine that opened it.

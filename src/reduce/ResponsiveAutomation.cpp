@@ -68,6 +68,9 @@ class ResponsiveWorkbook : public Workbook {
     QString savedFormatNote() override {
         return thread_->run([&] { return inner_.savedFormatNote(); });
     }
+    FormatReport savedFormats() override {
+        return thread_->run([&] { return inner_.savedFormats(); });
+    }
 
   private:
     CallThread thread_;

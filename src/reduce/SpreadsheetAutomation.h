@@ -3,6 +3,7 @@
 #include <QString>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "shell/DescribedError.h"
 
@@ -18,6 +19,22 @@ class AutomationError : public DescribedError {
 class WorkbookNotTaken : public AutomationError {
   public:
     using AutomationError::AutomationError;
+};
+
+// A workbook's cell formats and named styles, counted.
+struct FormatCounts {
+    int cellFormats = 0;
+    int namedStyles = 0;
+
+    bool operator==(const FormatCounts&) const = default;
+};
+
+// What the last save did with the workbook's cell formats and named styles: how many there were
+// and are, when the engine looked at them, and why it left them as they are, when it did.
+struct FormatReport {
+    std::optional<FormatCounts> before;
+    std::optional<FormatCounts> after;
+    QString leftAsTheyAre;
 };
 
 // One worksheet of an open workbook. Rows and columns are numbered from 1.
@@ -60,6 +77,10 @@ class Workbook {
     // When the last save had to use another format than the workbook was opened in (an old
     // format that cannot be written any more), says which, for the user; empty otherwise.
     virtual QString savedFormatNote() { return {}; }
+
+    // What the last save did with the cell formats and named styles; nothing known for an engine
+    // that saves them as they are.
+    virtual FormatReport savedFormats() { return {}; }
 };
 
 // One running spreadsheet application. Workbooks are numbered from 1; the application owns

@@ -25,6 +25,7 @@ constexpr KeyInfo kKeys[] = {
     {Setting::OutputFolder, "Output Folder", nullptr},  // the desktop folder
     {Setting::Snapshot, "Snapshot", ""},
     {Setting::Engine, "Engine", "auto"},
+    {Setting::KeepFormats, "KeepFormats", "false"},
 };
 
 const KeyInfo& info(Setting key) {

@@ -10,6 +10,7 @@ enum class Setting {
     OutputFolder,   // output folder of the results window
     Snapshot,       // scrambled list of the sample files recorded at the first start
     Engine,         // who reduces the workbooks: "auto", "native" or "office"
+    KeepFormats,    // "true": cell formats and named styles stay as they are
 };
 
 // The per-user settings: text values in the INI file "Tallowick" of the user's configuration

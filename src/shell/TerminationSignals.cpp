@@ -21,18 +21,22 @@ volatile sig_atomic_t gSignal = 0;
 int gWakePipe[2] = {-1, -1};
 
 extern "C" void onTerminatingSignal(int sig) {
+    const bool again = gSignal != 0;
+    // Recorded before the work is ended: a thread that sees its call fail then knows why.
+    if (!again) {
+        gSignal = sig;
+    }
     const int count = gHookCount.load(std::memory_order_acquire);
     for (int i = 0; i < count; ++i) {
         if (gHooks[i].killNow != nullptr) {
             gHooks[i].killNow();
         }
     }
-    if (gSignal != 0) {
+    if (again) {
         _exit(128 + sig);  // asked twice: stop at once
     }
     // The children are gone, so a call waiting on one fails and every object cleans up on its
     // way out; the program then stops as the signal asked.
-    gSignal = sig;
     if (gWakePipe[1] >= 0) {
         const char byte = 1;
         [[maybe_unused]] const auto written = ::write(gWakePipe[1], &byte, 1);

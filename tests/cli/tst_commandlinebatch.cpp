@@ -16,6 +16,7 @@
 #include "OfficeProcesses.h"
 #include "WorkbookMaker.h"
 #include "folders/FolderTree.h"
+#include "reduce/engines/ooxml/PackageBuilder.h"
 #include "support/FileDigest.h"
 
 namespace {
@@ -50,6 +51,46 @@ QList<qint64> childrenOf(qint64 pid) {
     return children;
 }
 
+// The workers of the run pid once both have started: processes of ours that run as workers.
+QList<qint64> workersOf(qint64 pid) {
+    QList<qint64> workers;
+    for (qint64 child : childrenOf(pid)) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(child));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains("--queue-worker")) {
+            workers << child;
+        }
+    }
+    return workers;
+}
+
+// True while pid runs (a zombie has ended).
+bool isRunning(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray line = stat.readAll();
+    return !line.mid(line.lastIndexOf(')') + 2).startsWith('Z');
+}
+
+// An xlsx whose one sheet holds rows values and then formatted empty rows to cut: enough work
+// for the in-process engine that a file is still in hand when a test stops or signals its
+// worker.
+void makeLongWorkbook(const QString& path, int rows) {
+    QByteArray data;
+    for (int r = 1; r <= rows; ++r) {
+        data += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) +
+                "\"><v>" + QByteArray::number(r) + "</v></c></row>";
+    }
+    for (int r = rows + 1; r <= rows + 2000; ++r) {
+        data += "<row r=\"" + QByteArray::number(r) + "\" ht=\"30\" customHeight=\"1\"/>";
+    }
+    PackageBuilder book;
+    book.sheets.append(
+        {QStringLiteral("Data"), worksheetXml("<sheetData>" + data + "</sheetData>"), {}});
+    writeZip(path, book.entries());
+}
+
 QList<QJsonObject> jsonLines(const QByteArray& output) {
     QList<QJsonObject> objects;
     for (const QByteArray& line : output.split('\n')) {
@@ -76,15 +117,29 @@ class TestCommandLineBatch : public QObject {
     void checkOfAFolderTreeWritesNothing();
     void progressLineOnlyOnATerminal();
     void interruptEndsEveryWorkerAndOffice();
+    void aWorkerEndedBySignalFailsItsFile_data();
+    void aWorkerEndedBySignalFailsItsFile();
+    void aStoppedWorkerIsEndedAndItsFileTimesOut();
+    void aSignalToTheRunLeavesWhatItReports_data();
+    void aSignalToTheRunLeavesWhatItReports();
+    void workersOfAKilledRunWriteNothingMore();
+    void aFolderScanNamesWhatItCannotRead();
+    void cleanup();
 
   private:
-    QProcess* start(const QStringList& arguments);
+    // bound: QUILLMARSH_CALL_BOUND for the run, 0 for none.
+    QProcess* start(const QStringList& arguments, int bound = 0);
     void finish(QProcess* process, int status);
+    // A fresh output folder inside the work folder.
+    QString newOutputFolder();
 
     QTemporaryDir work_;
     QTemporaryDir temp_;  // TMPDIR and TEMP of the tool: must be empty after every run
     std::unique_ptr<FolderTree> tree_;
     std::unique_ptr<QProcess> process_;
+    QStringList longBooks_;  // files that take the in-process engine a while
+    QList<qint64> touched_;  // workers a test stopped: none may outlive it
+    int outputFolders_ = 0;
 };
 
 void TestCommandLineBatch::initTestCase() {
@@ -120,14 +175,46 @@ void TestCommandLineBatch::initTestCase() {
     QVERIFY(QFile::copy(tree_->root() + QStringLiteral("a.xls"),
                         tree_->root() + QStringLiteral(".hidden.xls")));
     tree_->file("readme.txt");
+
+    QVERIFY(QDir(work_.path()).mkdir(QStringLiteral("long")));
+    for (int i = 1; i <= 4; ++i) {
+        longBooks_ << work_.filePath(QStringLiteral("long/L%1.xlsx").arg(i));
+        makeLongWorkbook(longBooks_.last(), 100000);
+    }
 }
 
-QProcess* TestCommandLineBatch::start(const QStringList& arguments) {
+void TestCommandLineBatch::cleanup() {
+    // A test that failed half-way leaves no process behind, stopped or not.
+    if (process_ && process_->state() != QProcess::NotRunning) {
+        for (qint64 child : childrenOf(process_->processId())) {
+            ::kill(pid_t(child), SIGKILL);
+        }
+        process_->kill();
+        process_->waitForFinished(10000);
+    }
+    for (qint64 worker : std::as_const(touched_)) {
+        if (isRunning(worker)) {
+            ::kill(pid_t(worker), SIGKILL);
+        }
+    }
+    touched_.clear();
+}
+
+QString TestCommandLineBatch::newOutputFolder() {
+    const QString folder = work_.filePath(QStringLiteral("results%1").arg(++outputFolders_));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QProcess* TestCommandLineBatch::start(const QStringList& arguments, int bound) {
     process_ = std::make_unique<QProcess>();
     process_->setWorkingDirectory(work_.path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TMPDIR"), temp_.path());
     env.insert(QStringLiteral("TEMP"), temp_.path());
+    if (bound > 0) {
+        env.insert(QStringLiteral("QUILLMARSH_CALL_BOUND"), QString::number(bound));
+    }
     process_->setProcessEnvironment(env);
     process_->start(QStringLiteral(QUILLMARSH_REDUCE_BINARY), arguments);
     return process_.get();
@@ -297,6 +384,160 @@ void TestCommandLineBatch::interruptEndsEveryWorkerAndOffice() {
     QVERIFY(!lines.isEmpty());
     QCOMPARE(lines.last(), QStringLiteral("interrupted: 0 reduced, 0 failed, 3 not started"));
     QCOMPARE(entriesOf(temp_.path()), QStringList());
+}
+
+void TestCommandLineBatch::aWorkerEndedBySignalFailsItsFile_data() {
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("SIGTERM") << int(SIGTERM) << "the worker was ended by signal 15";
+    QTest::newRow("SIGINT") << int(SIGINT) << "the worker was ended by signal 2";
+    QTest::newRow("SIGKILL") << int(SIGKILL) << "the worker was ended by signal 9";
+}
+
+void TestCommandLineBatch::aWorkerEndedBySignalFailsItsFile() {
+    QFETCH(int, signal);
+    QFETCH(QString, error);
+    const QString out = newOutputFolder();
+    QProcess* p = start(QStringList{"--jobs", "2", "--json", "--output-folder", out} + longBooks_);
+    QVERIFY(p->waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(workersOf(p->processId()).size(), 2, 60000);
+    const QList<qint64> workers = workersOf(p->processId());
+    touched_ = workers;
+    // Both are held still while each has a file in hand; one is then ended, the other goes on
+    // with the rest.
+    for (qint64 worker : workers) ::kill(pid_t(worker), SIGSTOP);
+    ::kill(pid_t(workers[0]), signal);
+    for (qint64 worker : workers) ::kill(pid_t(worker), SIGCONT);
+    finish(p, 1);
+    const QList<QJsonObject> lines = jsonLines(p->readAllStandardOutput());
+    QCOMPARE(lines.size(), 5);
+    QStringList errors;
+    QStringList outputs;
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(lines[i].value("source").toString(), longBooks_[i]);
+        if (lines[i].value("error").isNull()) {
+            outputs << QFileInfo(lines[i].value("output").toString()).fileName();
+        } else {
+            errors << lines[i].value("error").toString();
+            QVERIFY(lines[i].value("output").isNull());
+        }
+    }
+    QCOMPARE(errors, QStringList{error});
+    QCOMPARE(lines[4].value("reduced").toInt(), 3);
+    QCOMPARE(lines[4].value("failed").toInt(), 1);
+    QCOMPARE(entriesOf(out), outputs);
+    QCOMPARE(entriesOf(temp_.path()), QStringList());
+}
+
+void TestCommandLineBatch::aStoppedWorkerIsEndedAndItsFileTimesOut() {
+    const QString out = newOutputFolder();
+    QProcess* p = start(QStringList{"--jobs", "2", "--output-folder", out} + longBooks_, 2);
+    QVERIFY(p->waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(workersOf(p->processId()).size(), 2, 60000);
+    const qint64 stopped = workersOf(p->processId()).first();
+    touched_ = {stopped};
+    ::kill(pid_t(stopped), SIGSTOP);
+    finish(p, 1);
+    const QStringList lines =
+        QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 5);
+    const QStringList failed = lines.filter(QStringLiteral("\terror: "));
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed[0].endsWith(QStringLiteral("\terror: timed out: the worker gave no sign of "
+                                               "life for 2 seconds and was ended")),
+             qPrintable(failed[0]));
+    QCOMPARE(lines[4], QStringLiteral("3 reduced, 1 failed"));
+    QVERIFY(!isRunning(stopped));
+    QCOMPARE(entriesOf(out).size(), 3);
+    QCOMPARE(entriesOf(temp_.path()), QStringList());
+}
+
+void TestCommandLineBatch::aSignalToTheRunLeavesWhatItReports_data() {
+    QTest::addColumn<int>("jobs");
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT, two jobs") << 2 << int(SIGINT);
+    QTest::newRow("SIGTERM, two jobs") << 2 << int(SIGTERM);
+    QTest::newRow("SIGTERM, one process") << 1 << int(SIGTERM);
+}
+
+void TestCommandLineBatch::aSignalToTheRunLeavesWhatItReports() {
+    QFETCH(int, jobs);
+    QFETCH(int, signal);
+    const QString out = newOutputFolder();
+    QProcess* p =
+        start(QStringList{"--jobs", QString::number(jobs), "--output-folder", out} + longBooks_);
+    QVERIFY(p->waitForStarted());
+    const qint64 pid = p->processId();
+    // Work is in hand: the workers run, or the one process has its working copy.
+    if (jobs > 1) {
+        QTRY_COMPARE_WITH_TIMEOUT(workersOf(pid).size(), 2, 60000);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!entriesOf(temp_.path()).filter("tovrel").isEmpty(), 60000);
+    }
+    const QList<qint64> workers = workersOf(pid);
+    ::kill(pid_t(pid), signal);
+    finish(p, 128 + signal);
+    const QStringList lines =
+        QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY(!lines.isEmpty());
+    // Whatever was done when the signal came: each line's result is on disk, and nothing else.
+    const QRegularExpression summary(
+        QStringLiteral("^interrupted: (\\d) reduced, 0 failed, (\\d) not started$"));
+    const QRegularExpressionMatch counts = summary.match(lines.last());
+    QVERIFY2(counts.hasMatch(), qPrintable(lines.last()));
+    const int reduced = counts.captured(1).toInt();
+    QCOMPARE(reduced + counts.captured(2).toInt(), 4);
+    QCOMPARE(lines.size(), reduced + 1);
+    QStringList written;
+    for (const QString& line : lines.mid(0, reduced)) {
+        written << QFileInfo(line.section(u'\t', 3)).fileName();
+    }
+    written.sort();
+    QCOMPARE(entriesOf(out), written);
+    QCOMPARE(entriesOf(temp_.path()), QStringList());
+    for (qint64 worker : workers) QVERIFY(!isRunning(worker));
+}
+
+void TestCommandLineBatch::workersOfAKilledRunWriteNothingMore() {
+    const QString out = newOutputFolder();
+    QProcess* p = start(QStringList{"--jobs", "2", "--output-folder", out} + longBooks_);
+    QVERIFY(p->waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(workersOf(p->processId()).size(), 2, 60000);
+    const QList<qint64> workers = workersOf(p->processId());
+    touched_ = workers;
+    for (qint64 worker : workers) ::kill(pid_t(worker), SIGSTOP);
+    const QStringList before = entriesOf(out);
+    ::kill(pid_t(p->processId()), SIGKILL);
+    QVERIFY(p->waitForFinished(10000));
+    // Woken without their run, they end on their own and write no result.
+    for (qint64 worker : workers) ::kill(pid_t(worker), SIGCONT);
+    for (qint64 worker : workers) QTRY_VERIFY_WITH_TIMEOUT(!isRunning(worker), 10000);
+    QCOMPARE(entriesOf(out), before);
+    QCOMPARE(entriesOf(temp_.path()), QStringList());
+}
+
+void TestCommandLineBatch::aFolderScanNamesWhatItCannotRead() {
+    // A link that leads nowhere is named and fails; a name that is not UTF-8 is read as any.
+    FolderTree tree;
+    const QByteArray source = QFile::encodeName(work_.filePath(QStringLiteral("Quarterly ä.xlsx")));
+    tree.folder("sub");
+    QCOMPARE(::link(source.constData(), (tree.nativeRoot() + "caf\xe9.xlsx").constData()), 0);
+    QCOMPARE(::link(source.constData(), (tree.nativeRoot() + "sub/ok.xlsx").constData()), 0);
+    tree.link("gone.xlsx", "nowhere.xlsx");
+    QProcess* p = start({"--check", "--recursive", "--jobs", "2", tree.root()});
+    finish(p, 1);
+    const QStringList lines =
+        QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 4);
+    const QString root = tree.root();
+    QCOMPARE(lines[0].section(u'\t', 0, 0), root + QStringLiteral("caf\\351.xlsx"));
+    QVERIFY2(lines[0].section(u'\t', 3).startsWith(QStringLiteral("would save ")),
+             qPrintable(lines[0]));
+    QCOMPARE(lines[1], QStringLiteral("%1gone.xlsx\t\t\terror: %1gone.xlsx could not be read: No "
+                                      "such file or directory")
+                           .arg(root));
+    QCOMPARE(lines[2].section(u'\t', 0, 0), root + QStringLiteral("sub/ok.xlsx"));
+    QCOMPARE(lines[3], QStringLiteral("2 checked, 1 failed"));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLineBatch)

@@ -76,6 +76,21 @@ class TestCommandLineOptions : public QObject {
         QVERIFY(!o.help);
     }
 
+    // --engine and --keep-formats reach the engine together, and a worker is given both.
+    void engineSettings() {
+        const ParsedCommandLine plain = parseCommandLine({QStringLiteral("a.xlsx")});
+        QCOMPARE(plain.options.engine.choice, EngineChoice::Auto);
+        QVERIFY(!plain.options.engine.keepFormats);
+        const ParsedCommandLine kept =
+            parseCommandLine({QStringLiteral("--keep-formats"), QStringLiteral("--engine=native"),
+                              QStringLiteral("a.xlsx")});
+        QCOMPARE(kept.error, QString());
+        QCOMPARE(kept.options.engine.choice, EngineChoice::Native);
+        QVERIFY(kept.options.engine.keepFormats);
+        QCOMPARE(kept.options.perFileOptions,
+                 (QStringList{"--keep-formats", "--engine", "native"}));
+    }
+
     void errors_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("error");
@@ -146,7 +161,8 @@ class TestCommandLineOptions : public QObject {
         const QString usage = commandLineUsage();
         const QStringList taken{
             "--output-folder", "-o",      "--jobs", "-j", "--json", "--recursive", "-r",
-            "--extension",     "--check", "--help", "-h", "--",     "--engine",    "--version"};
+            "--extension",     "--check", "--help", "-h", "--",     "--engine",    "--version",
+            "--keep-formats"};
         QStringList listed;
         const QRegularExpression option(QStringLiteral("^  (-\\w)?(?:, |    )?(--[\\w-]*)?"),
                                         QRegularExpression::MultilineOption);

@@ -17,6 +17,7 @@
 #include "WorkbookMaker.h"
 #include "cli/CommandLineReducer.h"
 #include "folders/WithoutAccessOverride.h"
+#include "reduce/engines/ooxml/FormatsPackage.h"
 #include "reduce/engines/ooxml/PackageBuilder.h"
 #include "support/FileDigest.h"
 
@@ -44,6 +45,7 @@ class TestCommandLineReducer : public QObject {
     void workersGetTheSameChecksAndNames();
     void aWorkbookThatNeedsAMissingOfficeSaysSo();
     void runningTwiceGivesTheSameFiles();
+    void formatsAreCountedUnlessKept();
 
   private:
     // Runs the tool in the work folder with its own temporary folders.
@@ -305,7 +307,7 @@ void TestCommandLineReducer::unwritableOutputFolderIsRefusedFirst() {
     QTemporaryDir folder;
     QVERIFY(QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     int enginesMade = 0;
-    auto makeEngine = [&](EngineChoice) {
+    auto makeEngine = [&](const EngineSettings&) {
         ++enginesMade;
         return std::make_unique<FakeEngine>();
     };
@@ -668,6 +670,45 @@ void TestCommandLineReducer::runningTwiceGivesTheSameFiles() {
         QCOMPARE(QDir(tree + "/out").entryList(QDir::Files, QDir::Name),
                  (QStringList{"budget-reduced.ods", "q-reduced.xlsx"}));
     }
+}
+
+// --check and --json count the cell formats and named styles before and after; --keep-formats
+// leaves them uncounted and as they are, in this process and in workers alike.
+void TestCommandLineReducer::formatsAreCountedUnlessKept() {
+    formats::Spec spec;
+    formats::package(spec).write(work_.filePath(QStringLiteral("styled.xlsx")));
+    for (const QStringList& extra :
+         {QStringList{}, QStringList{"--jobs", "2"}, QStringList{"--keep-formats"},
+          QStringList{"--keep-formats", "--jobs", "2"}}) {
+        const bool kept = extra.contains(QStringLiteral("--keep-formats"));
+        QProcess* p = start(QStringList{"--json", "--check"} + extra +
+                            QStringList{"styled.xlsx", "budget.ods"});
+        QVERIFY(p->waitForFinished(240000));
+        QCOMPARE(p->exitCode(), 0);
+        const QList<QByteArray> lines = p->readAllStandardOutput().split('\n');
+        const QJsonObject xlsx = QJsonDocument::fromJson(lines.value(0)).object();
+        const QJsonObject ods = QJsonDocument::fromJson(lines.value(1)).object();
+        QCOMPARE(xlsx.value("source").toString(), QStringLiteral("styled.xlsx"));
+        QVERIFY(ods.value("formats_before").isNull());
+        QVERIFY(ods.value("formats_after").isNull());
+        QVERIFY(xlsx.value("formats_left").isNull());
+        if (kept) {
+            QVERIFY(xlsx.value("formats_before").isNull());
+            QVERIFY(xlsx.value("formats_after").isNull());
+        } else {
+            QCOMPARE(xlsx.value("formats_before").toObject(),
+                     (QJsonObject{{"cell_formats", spec.cellFormats},
+                                  {"named_styles", spec.namedStyles + formats::kBuiltinStyles}}));
+            const QJsonObject after = xlsx.value("formats_after").toObject();
+            QVERIFY(after.value("cell_formats").toInt() > 1);
+            QVERIFY(after.value("cell_formats").toInt() <= spec.cellFormats / 3 + 1);
+            QVERIFY(after.value("named_styles").toInt() < spec.namedStyles);
+        }
+    }
+    QProcess* p = start({"--check", "styled.xlsx"});
+    QVERIFY(p->waitForFinished(240000));
+    const QString line = QString::fromUtf8(p->readAllStandardOutput()).section(u'\n', 0, 0);
+    QVERIFY2(line.contains(QStringLiteral("; cell formats 300 to ")), qPrintable(line));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLineReducer)

@@ -16,6 +16,8 @@ FileOutcome reduced() {
     o.seconds = 2.34567;
     o.engine = QStringLiteral("LibreOffice");
     o.formatNote = QStringLiteral("saved in another format");
+    o.formatsBefore = FormatCounts{60000, 4000};
+    o.formatsAfter = FormatCounts{12, 3};
     o.sheets = {{1, QStringLiteral("Sales"), 2997, 28, {}},
                 {2, QStringLiteral("Notes ä"), 0, 0, QStringLiteral("The sheet is protected.")}};
     return o;
@@ -45,7 +47,9 @@ class TestOutcomeFormat : public QObject {
             outcomeJsonLine(reduced()),
             QStringLiteral("{\"bytes_after\":7168,\"bytes_before\":5000000000,\"bytes_saved\":"
                            "4999992832,\"engine\":\"LibreOffice\",\"error\":null,\"format_note\":"
-                           "\"saved in another format\",\"output\":\"/out/"
+                           "\"saved in another format\",\"formats_after\":{\"cell_formats\":12,"
+                           "\"named_styles\":3},\"formats_before\":{\"cell_formats\":60000,"
+                           "\"named_styles\":4000},\"formats_left\":null,\"output\":\"/out/"
                            "Quarterly Report ä-reduced.xlsx\",\"seconds\":2.346,\"sheets\":[{"
                            "\"columns_cut\":28,\"left_uncut\":null,\"name\":\"Sales\","
                            "\"rows_cut\":2997,\"sheet\":1},{\"columns_cut\":0,\"left_uncut\":"
@@ -57,7 +61,8 @@ class TestOutcomeFormat : public QObject {
                  QStringLiteral(
                      "{\"bytes_after\":null,\"bytes_before\":36,\"bytes_saved\":null,\"engine\":"
                      "\"LibreOffice\",\"error\":\"The \\\"file\\\" could not be opened.\\n\","
-                     "\"format_note\":null,\"output\":null,\"seconds\":0.5,\"sheets\":[],"
+                     "\"format_note\":null,\"formats_after\":null,\"formats_before\":null,"
+                     "\"formats_left\":null,\"output\":null,\"seconds\":0.5,\"sheets\":[],"
                      "\"source\":\"notes.xls\","
                      "\"type\":\"file\"}"));
     }
@@ -75,6 +80,7 @@ class TestOutcomeFormat : public QObject {
             outcomeJsonLine(o),
             QStringLiteral("{\"bytes_after\":14500,\"bytes_before\":14000,\"bytes_saved\":-500,"
                            "\"engine\":\"LibreOffice\",\"error\":null,\"format_note\":null,"
+                           "\"formats_after\":null,\"formats_before\":null,\"formats_left\":null,"
                            "\"output\":\"/out/tiny-reduced.ods\",\"seconds\":1,\"sheets\":[],"
                            "\"source\":\"tiny.ods\",\"type\":\"file\"}"));
     }
@@ -90,6 +96,9 @@ class TestOutcomeFormat : public QObject {
             QCOMPARE(back.error, original.error);
             QCOMPARE(back.formatNote, original.formatNote);
             QCOMPARE(back.engine, original.engine);
+            QCOMPARE(back.formatsBefore, original.formatsBefore);
+            QCOMPARE(back.formatsAfter, original.failed() ? std::nullopt : original.formatsAfter);
+            QCOMPARE(back.formatsLeft, original.formatsLeft);
             QCOMPARE(back.sheets.size(), original.sheets.size());
             for (int i = 0; i < back.sheets.size(); ++i) {
                 QCOMPARE(back.sheets[i].sheet, original.sheets[i].sheet);
@@ -114,10 +123,12 @@ class TestOutcomeFormat : public QObject {
         QCOMPARE(outcomeTextLine(checked, true),
                  QStringLiteral("in/Quarterly Report ä.xlsx\t4.66 GB\t7 KB\twould save 4.66 GB "
                                 "(sheet \"Sales\": 2997 rows, 28 columns; sheet \"Notes ä\": 0 "
-                                "rows, 0 columns)"));
+                                "rows, 0 columns); cell formats 60000 to 12, named styles 4000 "
+                                "to 3"));
         FileOutcome nothingToSave = checked;
         nothingToSave.bytesBefore = nothingToSave.bytesAfter = 7168;
         nothingToSave.sheets = {{1, {}, 0, 0, {}}};  // a sheet whose name could not be read
+        nothingToSave.formatsBefore.reset();         // not counted: nothing said about them
         QCOMPARE(outcomeTextLine(nothingToSave, true),
                  QStringLiteral("in/Quarterly Report ä.xlsx\t7 KB\t7 KB\twould save nothing "
                                 "(sheet 1: 0 rows, 0 columns)"));
@@ -140,6 +151,14 @@ class TestOutcomeFormat : public QObject {
                  QStringList{QStringLiteral("in/Quarterly Report ä.xlsx: sheet \"Notes ä\" was "
                                             "left as it is: The sheet is protected.")});
         QCOMPARE(fileNotes(failed()), QStringList{});
+        // Formats that had to stay as they are.
+        FileOutcome formatsLeft = reduced();
+        formatsLeft.sheets.clear();
+        formatsLeft.formatNote.clear();
+        formatsLeft.formatsLeft = QStringLiteral("The workbook has no styles part.");
+        QCOMPARE(fileNotes(formatsLeft),
+                 QStringList{QStringLiteral("in/Quarterly Report ä.xlsx: the cell formats were "
+                                            "left as they are: The workbook has no styles part.")});
     }
 
     void summaries_data() {

@@ -6,7 +6,8 @@
 
 #include "cli/SourceFiles.h"
 #include "folders/FolderTree.h"
-#include "support/FakeShellDialogs.h"
+#include "folders/WithoutAccessOverride.h"
+#include "shell/FileNameBytes.h"
 
 namespace {
 
@@ -54,9 +55,8 @@ class TestSourceFiles : public QObject {
         QFETCH(QStringList, found);
         FolderTree tree;
         makeTree(tree);
-        FakeShellDialogs dialogs;
         const QString folder = tree.root().chopped(1);
-        const QList<SourceFile> files = sourceFilesFrom({folder}, true, extensions, dialogs);
+        const QList<SourceFile> files = sourceFilesFrom({folder}, true, extensions);
         QStringList sources;
         for (const SourceFile& file : files) {
             sources << file.source;
@@ -68,7 +68,6 @@ class TestSourceFiles : public QObject {
             expected << folder + u'/' + name;
         }
         QCOMPARE(sources, expected);
-        QVERIFY(dialogs.boxes.isEmpty());
     }
 
     // Running again into the same place: the results of the first run are no sources.
@@ -97,10 +96,9 @@ class TestSourceFiles : public QObject {
         tree.file("out/x.xlsx");
         tree.file("sub/a.xlsm");
         tree.file("sub/a-reduced.xlsm");
-        FakeShellDialogs dialogs;
         const QString folder = tree.root().chopped(1);
-        const QList<SourceFile> files = sourceFilesFrom({folder}, true, {QStringLiteral("xl*")},
-                                                        dialogs, tree.root() + results);
+        const QList<SourceFile> files =
+            sourceFilesFrom({folder}, true, {QStringLiteral("xl*")}, tree.root() + results);
         QStringList sources;
         for (const SourceFile& file : files) {
             sources << file.source.mid(folder.size() + 1);
@@ -112,11 +110,9 @@ class TestSourceFiles : public QObject {
     void argumentsInOrder() {
         FolderTree tree;
         makeTree(tree);
-        FakeShellDialogs dialogs;
         QVERIFY(QDir::setCurrent(tree.root()));
-        const QList<SourceFile> files =
-            sourceFilesFrom({"notes.txt", "zeta/", "~$Book1.xlsx", "sub", "missing.xls"}, true,
-                            {"ods", "xlt"}, dialogs);
+        const QList<SourceFile> files = sourceFilesFrom(
+            {"notes.txt", "zeta/", "~$Book1.xlsx", "sub", "missing.xls"}, true, {"ods", "xlt"});
         QStringList sources;
         QStringList paths;
         for (const SourceFile& file : files) {
@@ -131,13 +127,57 @@ class TestSourceFiles : public QObject {
                                      root + "sub/deeper/b.xlt", root + "missing.xls"}));
     }
 
+    // What cannot be read is reported in its place, with the reason, and counts as a failure;
+    // the rest of the tree is taken as usual.
+    void unreadableFoldersAndFilesAreNamed() {
+        FolderTree tree;
+        tree.file("a.xlsx");
+        tree.file("secret.xlsx");
+        tree.file("locked/inside.xlsx");
+        tree.file("open/b.xlsx");
+        tree.link("gone.xlsx", "nowhere.xlsx");
+        tree.chmod("secret.xlsx", 0);
+        tree.chmod("locked", 0);
+        QVERIFY(QDir::setCurrent(tree.root()));
+        QList<SourceFile> files;
+        {
+            WithoutAccessOverride asAnyUser;
+            files = sourceFilesFrom({"."}, true, {"xlsx"});
+        }
+        tree.chmod("locked", 0755);
+        QStringList found;
+        for (const SourceFile& file : files) {
+            found << file.source + u'|' + file.error;
+        }
+        QCOMPARE(found, (QStringList{
+                            "./a.xlsx|",
+                            "./gone.xlsx|./gone.xlsx could not be read: No such file or directory",
+                            "./secret.xlsx|./secret.xlsx could not be read: Permission denied",
+                            "./locked/|The folder ./locked/ could not be read: Permission denied",
+                            "./open/b.xlsx|"}));
+    }
+
+    // Names are bytes: those that are not UTF-8 are found and reach the file by its own bytes.
+    void namesThatAreNotUtf8AreTaken() {
+        FolderTree tree;
+        tree.file("caf\xe9.xlsx");
+        tree.file("d\xe9p/b\xff.xlsx");
+        const QString folder = tree.root().chopped(1);
+        const QList<SourceFile> files = sourceFilesFrom({folder}, true, {"xlsx"});
+        QCOMPARE(files.size(), 2);
+        const QByteArray root = tree.nativeRoot();
+        QCOMPARE(fileNameBytes(files[0].path), root + "caf\xe9.xlsx");
+        QCOMPARE(fileNameBytes(files[1].path), root + "d\xe9p/b\xff.xlsx");
+        QCOMPARE(fileNameBytes(files[1].source), root + "d\xe9p/b\xff.xlsx");
+        QVERIFY(files[0].error.isEmpty() && files[1].error.isEmpty());
+    }
+
     void folderWithoutRecursive() {
         FolderTree tree;
         makeTree(tree);
-        FakeShellDialogs dialogs;
         QVERIFY(QDir::setCurrent(tree.root()));
         const QList<SourceFile> files =
-            sourceFilesFrom({"sub", "Book1.xlsx"}, false, {"xl*", "ods"}, dialogs);
+            sourceFilesFrom({"sub", "Book1.xlsx"}, false, {"xl*", "ods"});
         QCOMPARE(files.size(), 2);
         QCOMPARE(files[0].source, QStringLiteral("sub"));
         QCOMPARE(files[0].error,

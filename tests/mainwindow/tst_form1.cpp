@@ -370,16 +370,29 @@ class TestForm1 : public QObject {
     void startProgramQueuesTheFilesItWasStartedWith_data() {
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QStringList>("rows");
-        QTest::newRow("none") << QStringList{} << QStringList{};
-        QTest::newRow("one") << QStringList{"a b.xlsx"} << QStringList{"a b.xlsx"};
+        QTest::addColumn<QString>("box");  // %1 for the folder of the files; empty for no box
+        QTest::newRow("none") << QStringList{} << QStringList{} << QString();
+        QTest::newRow("one") << QStringList{"a b.xlsx"} << QStringList{"a b.xlsx"} << QString();
         // Several, one of them twice and in a folder below: rows in the order given.
         QTest::newRow("several") << QStringList{"b.xls", "sub/c.ods", "b.xls"}
-                                 << QStringList{"b.xls", "sub/c.ods", "b.xls"};
+                                 << QStringList{"b.xls", "sub/c.ods", "b.xls"} << QString();
+        // What the open-file dialog would never hand over is named once, at start.
+        QTest::newRow("a missing file and a folder")
+            << QStringList{"gone.xlsx", "b.xls", "sub"} << QStringList{"b.xls"}
+            << QStringLiteral(
+                   "These were not added to the list:\r\r%1/gone.xlsx: file not "
+                   "found\r%1/sub: a folder, not a file");
     }
     void startProgramQueuesTheFilesItWasStartedWith() {
         QFETCH(QStringList, names);
         QFETCH(QStringList, rows);
+        QFETCH(QString, box);
         Harness h;
+        QVERIFY(QDir(h.programDir.path()).mkdir(QStringLiteral("sub")));
+        for (const char* made : {"a b.xlsx", "b.xls", "sub/c.ods"}) {
+            QFile file(h.path(made));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
         Form1Services services = h.services();
         services.endProgram = [&h] {
             ++h.endCalls;
@@ -404,7 +417,8 @@ class TestForm1 : public QObject {
             expected.append(h.programDir.path() + u'/' + row);
         }
         QCOMPARE(queued, expected);
-        QVERIFY(h.dialogs.boxes.isEmpty());
+        QCOMPARE(h.dialogs.boxTexts(),
+                 box.isEmpty() ? QStringList{} : QStringList{box.arg(h.programDir.path())});
     }
 
     void closingTheWindowEndsTheProgram() {

@@ -29,6 +29,7 @@
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
+#include <com/sun/star/table/BorderLine2.hpp>
 #include <com/sun/star/table/CellAddress.hpp>
 #include <com/sun/star/table/CellRangeAddress.hpp>
 #include <com/sun/star/table/XCell.hpp>
@@ -39,7 +40,10 @@
 #include <com/sun/star/table/XTableColumns.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/util/CellProtection.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/XNumberFormats.hpp>
+#include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 #include <com/sun/star/util/XProtectable.hpp>
 #include <stdexcept>
 
@@ -114,6 +118,54 @@ QByteArray excelLinkPath(const QString& link) {
         rest.remove(0, 3);
     }
     return held + rest.toLatin1().replace('/', '\x03');
+}
+
+// A property's value as text: numbers, flags, texts and enumerations as they are, borders and
+// protection by their members.
+QString propertyText(const Any& value) {
+    switch (value.getValueTypeClass()) {
+        case css::uno::TypeClass_BOOLEAN:
+            return *static_cast<const sal_Bool*>(value.getValue()) ? QStringLiteral("true")
+                                                                   : QStringLiteral("false");
+        case css::uno::TypeClass_SHORT:
+        case css::uno::TypeClass_LONG:
+        case css::uno::TypeClass_BYTE: {
+            sal_Int32 n = 0;
+            value >>= n;
+            return QString::number(n);
+        }
+        case css::uno::TypeClass_FLOAT:
+        case css::uno::TypeClass_DOUBLE: {
+            double d = 0;
+            value >>= d;
+            return QString::number(d, 'g', 6);
+        }
+        case css::uno::TypeClass_STRING:
+            return toQString(value.get<rtl::OUString>());
+        case css::uno::TypeClass_ENUM:
+            return QString::number(*static_cast<const sal_Int32*>(value.getValue()));
+        default:
+            break;
+    }
+    css::table::BorderLine2 line;
+    if (value >>= line) {
+        return QStringLiteral("%1/%2/%3/%4/%5/%6")
+            .arg(line.Color)
+            .arg(line.InnerLineWidth)
+            .arg(line.OuterLineWidth)
+            .arg(line.LineDistance)
+            .arg(line.LineStyle)
+            .arg(line.LineWidth);
+    }
+    css::util::CellProtection protection;
+    if (value >>= protection) {
+        return QStringLiteral("%1%2%3%4")
+            .arg(int(protection.IsLocked))
+            .arg(int(protection.IsFormulaHidden))
+            .arg(int(protection.IsHidden))
+            .arg(int(protection.IsPrintHidden));
+    }
+    return QStringLiteral("?");
 }
 
 }  // namespace
@@ -292,6 +344,50 @@ void WorkbookMaker::makeLinking(const QString& path, SheetSpec sheet, const QStr
     }
     f.seek(0);
     f.write(bytes);
+}
+
+QList<QList<QStringList>> WorkbookMaker::readFormats(const QString& path, int rows, int columns) {
+    static const char* const kProperties[] = {
+        "CharFontName",  "CharHeight",     "CharWeight",    "CharPosture",
+        "CharUnderline", "CharColor",      "CellBackColor", "IsCellBackgroundTransparent",
+        "HoriJustify",   "VertJustify",    "IsTextWrapped", "RotateAngle",
+        "ParaIndent",    "CellProtection", "TopBorder",     "BottomBorder",
+        "LeftBorder",    "RightBorder",    "CellStyle"};
+    QList<QList<QStringList>> all;
+    office_->call([&] {
+        Reference<css::lang::XComponent> component = office_->desktop()->loadComponentFromURL(
+            fileUrl(QFileInfo(path).absoluteFilePath()), "_blank", 0,
+            namedArguments({{"Hidden", Any(true)}, {"ReadOnly", Any(true)}}));
+        Reference<css::sheet::XSpreadsheetDocument> doc(component, UNO_QUERY_THROW);
+        Reference<css::util::XNumberFormats> numberFormats =
+            Reference<css::util::XNumberFormatsSupplier>(component, UNO_QUERY_THROW)
+                ->getNumberFormats();
+        Reference<css::container::XIndexAccess> sheets(doc->getSheets(), UNO_QUERY_THROW);
+        for (sal_Int32 i = 0; i < sheets->getCount(); ++i) {
+            Reference<css::sheet::XSpreadsheet> sheet(sheets->getByIndex(i), UNO_QUERY_THROW);
+            QList<QStringList> sheetFormats;
+            for (int r = 0; r < rows; ++r) {
+                QStringList row;
+                for (int c = 0; c < columns; ++c) {
+                    Reference<css::beans::XPropertySet> cell(sheet->getCellByPosition(c, r),
+                                                             UNO_QUERY_THROW);
+                    sal_Int32 key = 0;
+                    cell->getPropertyValue("NumberFormat") >>= key;
+                    QStringList parts{propertyText(
+                        numberFormats->getByKey(key)->getPropertyValue("FormatString"))};
+                    for (const char* name : kProperties) {
+                        parts << propertyText(
+                            cell->getPropertyValue(rtl::OUString::createFromAscii(name)));
+                    }
+                    row << parts.join(u'|');
+                }
+                sheetFormats << row;
+            }
+            all << sheetFormats;
+        }
+        Reference<css::util::XCloseable>(component, UNO_QUERY_THROW)->close(true);
+    });
+    return all;
 }
 
 WorkbookMaker::Snapshot WorkbookMaker::read(const QString& path, int probe) {

@@ -84,6 +84,12 @@ class WorkbookMaker {
     // the top-left 6 x 6).
     Snapshot read(const QString& path, int probe = 30);
 
+    // Per sheet, per row of the top-left rows x columns block, per cell: how the cell is
+    // formatted, as one text: the number format's code, font (name, size, weight, slant,
+    // underline, colour), background, horizontal and vertical alignment, wrap, rotation, indent,
+    // protection, the four borders and the named style's name.
+    QList<QList<QStringList>> readFormats(const QString& path, int rows, int columns);
+
   private:
     std::unique_ptr<lo::OfficeProcess> office_;
 };

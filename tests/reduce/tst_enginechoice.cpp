@@ -238,6 +238,16 @@ class TestEngineChoice : public QObject {
         QCOMPARE(engineChoiceFromText(QString()), std::nullopt);
     }
 
+    // KeepFormats: on for the usual words of yes, off for anything else.
+    void switchTexts() {
+        for (const char* on : {"true", " TRUE ", "yes", "On", "1"}) {
+            QVERIFY2(switchFromText(QString::fromLatin1(on)), on);
+        }
+        for (const char* off : {"false", "no", "off", "0", "", "keep", "2"}) {
+            QVERIFY2(!switchFromText(QString::fromLatin1(off)), off);
+        }
+    }
+
   private:
     QTemporaryDir dir_;
 };

@@ -64,6 +64,8 @@ class TestSettingsStore : public QObject {
                                   << "";
         QTest::newRow("Engine") << Setting::Engine << "Engine"
                                 << "auto";
+        QTest::newRow("KeepFormats") << Setting::KeepFormats << "KeepFormats"
+                                     << "false";
     }
 
     void keys() {

@@ -7,11 +7,13 @@
 #include "reduce/engines/ods/OdsEngine.h"
 #include "reduce/engines/ooxml/OoxmlEngine.h"
 
-std::unique_ptr<SpreadsheetEngine> makeStandardEngine(EngineChoice choice) {
+std::unique_ptr<SpreadsheetEngine> makeStandardEngine(const EngineSettings& settings) {
     std::vector<std::unique_ptr<SpreadsheetEngine>> inProcess;
-    inProcess.push_back(makeOoxmlEngine());
+    OoxmlOptions ooxml;
+    ooxml.keepFormats = settings.keepFormats;
+    inProcess.push_back(makeOoxmlEngine(ooxml));
     inProcess.push_back(makeOdsEngine());
-    return makeChosenEngine(choice, makeLibreOfficeEngine(), std::move(inProcess));
+    return makeChosenEngine(settings.choice, makeLibreOfficeEngine(), std::move(inProcess));
 }
 
 std::unique_ptr<SpreadsheetEngine> makeOfficeEngine() { return makeLibreOfficeEngine(); }

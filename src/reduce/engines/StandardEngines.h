@@ -5,8 +5,8 @@
 #include "reduce/EngineChoice.h"
 
 // The engine both programs reduce with: every in-process engine of this build, in the order
-// they are tried, with LibreOffice for what none of them takes.
-std::unique_ptr<SpreadsheetEngine> makeStandardEngine(EngineChoice choice);
+// they are tried, with LibreOffice for what none of them takes, as the settings say.
+std::unique_ptr<SpreadsheetEngine> makeStandardEngine(const EngineSettings& settings);
 
 // The office alone, for the check at start that it can be started.
 std::unique_ptr<SpreadsheetEngine> makeOfficeEngine();

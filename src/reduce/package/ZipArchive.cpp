@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include "reduce/package/PackageErrors.h"
+#include "shell/TerminationSignals.h"
 
 namespace package {
 
@@ -118,6 +119,12 @@ EntryReader::~EntryReader() {
 }
 
 std::size_t EntryReader::read(char* data, std::size_t size) {
+    // A large sheet streams for a long while: a program asked to end abandons it here, piece
+    // by piece, instead of finishing work that nobody will see.
+    if (pendingTerminationSignal() != 0) {
+        throw AutomationError(
+            QStringLiteral("The work was stopped: the program was asked to end."));
+    }
     const zip_int64_t n = zip_fread(file_, data, size);
     if (n < 0) {
         throw PackageDamaged(QStringLiteral("The part %1 is damaged: %2.")

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <memory>
 
+#include "reduce/CallBound.h"
 #include "reduce/SpreadsheetAutomation.h"
 
 // The name our applications report, and the one a running user office is known by.
@@ -12,8 +13,8 @@ inline constexpr const char* kLibreOfficeName = "LibreOffice";
 struct LibreOfficeOptions {
     // The soffice start script; QUILLMARSH_SOFFICE overrides the installed one.
     QString sofficePath = defaultSofficePath();
-    // How long one call into the office may take before the office is ended.
-    std::chrono::milliseconds callBound = std::chrono::seconds(120);
+    // How long one call into the office may take before the office is ended (see CallBound.h).
+    std::chrono::milliseconds callBound = ::callBound();
     // The pause of wait().
     std::chrono::milliseconds waitDuration = std::chrono::seconds(1);
 

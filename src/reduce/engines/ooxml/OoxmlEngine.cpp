@@ -40,7 +40,8 @@ class OoxmlWorksheet : public InProcessWorksheet {
 
 class OoxmlWorkbook : public Workbook {
   public:
-    OoxmlWorkbook(const QString& path, std::uint64_t bound) : package_(path, bound) {}
+    OoxmlWorkbook(const QString& path, std::uint64_t bound, bool keepFormats)
+        : package_(path, bound, keepFormats) {}
 
     int worksheetCount() override { return int(package_.worksheets().size()); }
     std::unique_ptr<Worksheet> worksheet(int index) override {
@@ -50,6 +51,7 @@ class OoxmlWorkbook : public Workbook {
         return std::make_unique<OoxmlWorksheet>(package_.worksheets()[index - 1]);
     }
     void saveAs(const QString& path) override { package_.save(path); }
+    FormatReport savedFormats() override { return package_.savedFormats(); }
 
   private:
     OoxmlPackage package_;
@@ -67,9 +69,12 @@ class OoxmlEngine : public SpreadsheetEngine {
     }
     std::unique_ptr<SpreadsheetApplication> createApplication() override {
         const std::uint64_t bound = options_.partBound;
+        const bool keepFormats = options_.keepFormats;
         return std::make_unique<InProcessApplication>(
             QLatin1String(kOoxmlEngineName),
-            [bound](const QString& path) { return std::make_unique<OoxmlWorkbook>(path, bound); },
+            [bound, keepFormats](const QString& path) {
+                return std::make_unique<OoxmlWorkbook>(path, bound, keepFormats);
+            },
             options_.waitDuration);
     }
     std::unique_ptr<SpreadsheetApplication> attachToRunning() override {

@@ -15,6 +15,10 @@ struct OoxmlOptions {
     std::uint64_t partBound = package::kDefaultPartBound;
     // The pause of wait(): nothing runs in the background that would need one.
     std::chrono::milliseconds waitDuration{0};
+    // The styles part and the cell formats the sheets name stay as they are. Otherwise the
+    // cell formats that nothing kept uses go, identical ones are merged, and so do the custom
+    // named styles, fonts, fills, borders and number formats that nothing left uses.
+    bool keepFormats = false;
 };
 
 // Office Open XML workbooks (xlsx, xlsm, xltx, xltm) read and cut in-process. Each application

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "reduce/engines/ooxml/StyleTable.h"
 #include "reduce/package/PackageCopy.h"
 #include "reduce/package/PackageErrors.h"
 #include "reduce/package/ZipArchive.h"
@@ -25,6 +26,9 @@ bool isType(const Relationship& r, const char* kind) {
     return r.type == kRelationshipBase + QLatin1String(kind);
 }
 
+const QString kVbaProjectType =
+    QStringLiteral("http://schemas.microsoft.com/office/2006/relationships/vbaProject");
+
 // The workbook content types this engine takes: workbook, template, and their macro-enabled
 // forms. A binary workbook under one of these names is the office's.
 bool isTakenWorkbookType(const QString& type) {
@@ -44,7 +48,8 @@ struct SplicedSource {
     const ZipArchive* archive;
     std::uint64_t entry;
     std::uint64_t bound;
-    SheetCut cut;
+    std::optional<SheetCut> cut;
+    const FormatMap* formats;
     SheetSplicer::Measure measure;
     zip_stat_t sourceStat;
     std::unique_ptr<SheetSplicer> splicer;
@@ -58,9 +63,9 @@ struct SplicedSource {
         try {
             switch (cmd) {
                 case ZIP_SOURCE_OPEN:
-                    self->splicer =
-                        std::make_unique<SheetSplicer>(*self->archive, self->entry, self->bound,
-                                                       self->cut, self->measure.keptMerges);
+                    self->splicer = std::make_unique<SheetSplicer>(
+                        *self->archive, self->entry, self->bound, self->cut,
+                        self->measure.keptMerges, self->formats);
                     self->produced = 0;
                     return 0;
                 case ZIP_SOURCE_READ: {
@@ -136,8 +141,14 @@ bool OoxmlSheet::needsRewrite() const {
            facts.mergeLastRow > w.lastRow || facts.mergeLastColumn > w.lastColumn;
 }
 
-OoxmlPackage::OoxmlPackage(const QString& path, std::uint64_t partBound)
-    : archive_(std::make_unique<ZipArchive>(path)), bound_(partBound) {
+// What a save does with the formats: the plan, when they are taken, and what to report.
+struct OoxmlPackage::FormatWork {
+    std::optional<StyleTable::Plan> plan;
+    FormatReport report;
+};
+
+OoxmlPackage::OoxmlPackage(const QString& path, std::uint64_t partBound, bool keepFormats)
+    : archive_(std::make_unique<ZipArchive>(path)), bound_(partBound), keepFormats_(keepFormats) {
     const ZipArchive& zip = *archive_;
     if (!zip.find(QStringLiteral("[Content_Types].xml"))) {
         throw PackageNotTaken(
@@ -183,7 +194,14 @@ OoxmlPackage::OoxmlPackage(const QString& path, std::uint64_t partBound)
                                      .arg(entry.name));
         }
         if (!isType(*relation, "worksheet")) {
-            continue;  // chart, dialog and macro sheets stay as they are
+            // Chart, dialog and macro sheets stay as they are; a sheet with cells of its own
+            // names formats that this engine does not renumber.
+            if (!isType(*relation, "chartsheet")) {
+                leaveFormats(QStringLiteral("The workbook holds the sheet \"%1\", whose cells "
+                                            "this engine does not read.")
+                                 .arg(entry.name));
+            }
+            continue;
         }
         const auto index = zip.find(relation->target);
         if (!index) {
@@ -195,15 +213,25 @@ OoxmlPackage::OoxmlPackage(const QString& path, std::uint64_t partBound)
         sheet.name = entry.name;
         sheet.partName = relation->target;
         sheet.entry = *index;
-        sheet.facts = scanSheet(zip, *index, bound_, emptyStrings);
+        sheet.facts = scanSheet(zip, *index, bound_, emptyStrings, !keepFormats_);
         readSheetRelations(sheet);
         sheets_.append(std::move(sheet));
+    }
+    if (!keepFormats_) {
+        readFormatReferences(workbookPart, workbookRelations);
     }
 }
 
 OoxmlPackage::~OoxmlPackage() = default;
 
-// Notes and cell-anchored drawing objects count as filled at the cells they cover.
+void OoxmlPackage::leaveFormats(const QString& why) {
+    if (formatsLeft_.isEmpty()) {
+        formatsLeft_ = why;
+    }
+}
+
+// Notes and cell-anchored drawing objects count as filled at the cells they cover. Tables name
+// cell styles, pivot tables number formats.
 void OoxmlPackage::readSheetRelations(OoxmlSheet& sheet) {
     for (const Relationship& r : readRelationships(*archive_, sheet.partName, bound_)) {
         if (r.external) continue;
@@ -212,6 +240,17 @@ void OoxmlPackage::readSheetRelations(OoxmlSheet& sheet) {
             cells = readNoteCells(*archive_, r.target, bound_);
         } else if (isType(r, "drawing")) {
             cells = readDrawingCells(*archive_, r.target, bound_);
+        } else if (!keepFormats_ && (isType(r, "table") || isType(r, "pivotTable"))) {
+            try {
+                if (isType(r, "table")) {
+                    tableCellStyles_ += readTableCellStyles(*archive_, r.target, bound_);
+                } else {
+                    const auto ids = readNumberFormatIds(*archive_, r.target, bound_);
+                    numberFormatIds_.insert(ids.begin(), ids.end());
+                }
+            } catch (const std::exception& e) {
+                leaveFormats(describe(e));
+            }
         }
         for (const CellBlock& b : cells) {
             sheet.facts.fill(b);
@@ -219,14 +258,154 @@ void OoxmlPackage::readSheetRelations(OoxmlSheet& sheet) {
     }
 }
 
+// The styles part, the macros, pivot caches, and every relationship of the package: one that
+// leads to the styles part from anywhere but the workbook is a use this engine does not know.
+void OoxmlPackage::readFormatReferences(const QString& workbookPart,
+                                        const QList<Relationship>& workbookRelations) {
+    const ZipArchive& zip = *archive_;
+    try {
+        int stylesParts = 0;
+        for (const Relationship& r : workbookRelations) {
+            if (r.external) continue;
+            if (isType(r, "styles")) {
+                ++stylesParts;
+                stylesPart_ = r.target;
+            } else if (r.type == kVbaProjectType) {
+                macros_ = true;
+            } else if (isType(r, "revisionHeaders")) {
+                // A shared workbook's revisions record cells with their format numbers.
+                leaveFormats(
+                    QStringLiteral("The workbook keeps a revision history, whose "
+                                   "records name cell formats by number."));
+            } else if (isType(r, "pivotCacheDefinition")) {
+                const auto ids = readNumberFormatIds(zip, r.target, bound_);
+                numberFormatIds_.insert(ids.begin(), ids.end());
+            }
+        }
+        if (stylesParts > 1) {
+            leaveFormats(QStringLiteral("The workbook names more than one styles part."));
+            return;
+        }
+        if (stylesParts == 0 || !(stylesEntry_ = zip.find(stylesPart_))) {
+            leaveFormats(QStringLiteral("The workbook has no styles part."));
+            return;
+        }
+        const QString relsFolder = QStringLiteral("_rels/");
+        for (std::uint64_t i = 0; i < zip.entryCount(); ++i) {
+            const QString name = QString::fromUtf8(zip.rawName(i));
+            const qsizetype folder = name.lastIndexOf(relsFolder);
+            if (folder < 0 || !name.endsWith(QLatin1String(".rels"), Qt::CaseInsensitive) ||
+                name.indexOf(u'/', folder + relsFolder.size()) >= 0) {
+                continue;
+            }
+            const QString source =
+                name.left(folder) + name.mid(folder + relsFolder.size()).chopped(5);
+            for (const Relationship& r : readRelationships(zip, source, bound_)) {
+                const bool fromWorkbook =
+                    source.compare(workbookPart, Qt::CaseInsensitive) == 0 && isType(r, "styles");
+                if (!r.external && !fromWorkbook &&
+                    (isType(r, "styles") ||
+                     r.target.compare(stylesPart_, Qt::CaseInsensitive) == 0)) {
+                    leaveFormats(QStringLiteral("The part %1 refers to the styles part in a way "
+                                                "this engine does not know.")
+                                     .arg(source.isEmpty() ? QStringLiteral("/") : source));
+                    return;
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        leaveFormats(describe(e));
+    }
+}
+
+OoxmlPackage::FormatWork OoxmlPackage::planFormats() const {
+    FormatWork work;
+    if (keepFormats_) {
+        return work;
+    }
+    std::unique_ptr<StyleTable> table;
+    try {
+        if (stylesEntry_) {
+            const ZipArchive& zip = *archive_;
+            const zip_stat_t st = zip.stat(*stylesEntry_);
+            const std::uint64_t bound = std::min(bound_, kMaxStylesPartBytes);
+            if ((st.valid & ZIP_STAT_SIZE) && st.size > bound) {
+                throw FormatsNotTaken(
+                    QStringLiteral("The styles part %1 is larger than the %2 MB this engine reads.")
+                        .arg(stylesPart_)
+                        .arg(bound >> 20));
+            }
+            QByteArray xml;
+            if (st.valid & ZIP_STAT_SIZE) {
+                xml.reserve(qsizetype(st.size));  // within the bound, as just checked
+            }
+            try {
+                package::EntryReader reader(zip, *stylesEntry_, bound);
+                char buffer[1 << 16];
+                while (const std::size_t n = reader.read(buffer, sizeof buffer)) {
+                    xml.append(buffer, qsizetype(n));
+                }
+            } catch (const std::exception& e) {
+                throw FormatsNotTaken(describe(e));
+            }
+            table = std::make_unique<StyleTable>(std::move(xml), stylesPart_);
+            work.report.before = table->counts();
+        }
+        if (!formatsLeft_.isEmpty()) {
+            throw FormatsNotTaken(formatsLeft_);
+        }
+        if (!table) {
+            throw FormatsNotTaken(QStringLiteral("The workbook has no styles part."));
+        }
+        for (const OoxmlSheet& sheet : sheets_) {
+            if (!sheet.facts.formatsLeft.isEmpty()) {
+                throw FormatsNotTaken(sheet.facts.formatsLeft);
+            }
+        }
+        FormatUses uses;
+        uses.cellFormats.assign(std::size_t(table->cellFormatCount()), false);
+        for (const OoxmlSheet& sheet : sheets_) {
+            // What the sheet keeps: all of it, unless it is cut.
+            const SheetCut kept = sheet.needsRewrite() ? sheet.writtenCut() : SheetCut{};
+            for (const SheetFacts::FormatUse& use : sheet.facts.formatUses) {
+                if (use.format >= table->cellFormatCount()) {
+                    throw FormatsNotTaken(
+                        QStringLiteral("The worksheet %1 names the cell format %2, which the "
+                                       "styles part does not have.")
+                            .arg(sheet.partName)
+                            .arg(use.format));
+                }
+                if (use.row <= kept.lastRow && use.column <= kept.lastColumn) {
+                    uses.cellFormats[std::size_t(use.format)] = true;
+                }
+            }
+        }
+        uses.styleNames = tableCellStyles_;
+        uses.numberFormats = numberFormatIds_;
+        uses.keepNamedStyles = macros_;
+        work.plan = table->plan(uses);
+        work.report.after = work.plan->after;
+    } catch (const FormatsNotTaken& e) {
+        work.plan.reset();
+        work.report.after = work.report.before;
+        work.report.leftAsTheyAre = e.description();
+    }
+    return work;
+}
+
 void OoxmlPackage::save(const QString& target) {
     const ZipArchive& zip = *archive_;
+    const FormatWork formats = planFormats();
+    const FormatMap* formatMap =
+        formats.plan && formats.plan->renumbersCells ? &formats.plan->cellFormatMap : nullptr;
     std::vector<SplicedSource*> spliced;
     std::map<std::uint64_t, package::NewEntry> replaced;
     for (const OoxmlSheet& sheet : sheets_) {
-        if (!sheet.needsRewrite()) continue;
+        // A sheet the cut leaves alone is rewritten only to renumber its formats.
+        if (!sheet.needsRewrite() && !formatMap) continue;
         const std::uint64_t i = sheet.entry;
-        const SheetCut cut = sheet.writtenCut();
+        const std::optional<SheetCut> cut =
+            sheet.needsRewrite() ? std::optional<SheetCut>(sheet.writtenCut()) : std::nullopt;
         package::NewEntry entry;
         entry.source = [&, i, cut](zip_t* out) -> zip_source_t* {
             auto state = std::make_unique<SplicedSource>();
@@ -234,9 +413,10 @@ void OoxmlPackage::save(const QString& target) {
             state->entry = i;
             state->bound = bound_;
             state->cut = cut;
+            state->formats = formatMap;
             state->sourceStat = zip.stat(i);
             zip_error_init(&state->zipError);
-            state->measure = SheetSplicer::measure(zip, i, bound_, cut);
+            state->measure = SheetSplicer::measure(zip, i, bound_, cut, formatMap);
             zip_source_t* source = zip_source_function(out, &SplicedSource::callback, state.get());
             if (!source) {
                 zip_error_fini(&state->zipError);
@@ -250,12 +430,22 @@ void OoxmlPackage::save(const QString& target) {
         entry.level = kSheetDeflateLevel;
         replaced[i] = std::move(entry);
     }
+    if (formats.plan && formats.plan->changes) {
+        const QByteArray& xml = formats.plan->xml;
+        package::NewEntry entry;
+        entry.source = [&xml](zip_t* out) {
+            return zip_source_buffer(out, xml.constData(), zip_uint64_t(xml.size()), 0);
+        };
+        entry.level = kSheetDeflateLevel;
+        replaced[*stylesEntry_] = std::move(entry);
+    }
     package::writePackageCopy(zip, target, replaced, [&] {
         for (SplicedSource* s : spliced) {
             if (!s->error.isEmpty()) return s->error;
         }
         return QString();
     });
+    formatReport_ = formats.report;
 }
 
 }  // namespace ooxml

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <set>
 
+#include "reduce/SpreadsheetAutomation.h"
 #include "reduce/engines/ooxml/PackageParts.h"
 #include "reduce/engines/ooxml/SheetScan.h"
 #include "reduce/engines/ooxml/SheetSplice.h"
@@ -31,28 +35,51 @@ struct OoxmlSheet {
 };
 
 // A transitional Office Open XML workbook package (xlsx, xlsm, xltx, xltm), read once when
-// opened: the package structure, the shared strings, notes, drawings and every worksheet.
+// opened: the package structure, the shared strings, notes, drawings and every worksheet, and
+// unless the formats are kept, what refers to the cell formats of the styles part.
 // Throws PackageNotTaken for what the office should read instead, PackageDamaged for a
 // package that cannot be read.
 class OoxmlPackage {
   public:
-    explicit OoxmlPackage(const QString& path,
-                          std::uint64_t partBound = package::kDefaultPartBound);
+    explicit OoxmlPackage(const QString& path, std::uint64_t partBound = package::kDefaultPartBound,
+                          bool keepFormats = false);
     ~OoxmlPackage();
 
     QList<OoxmlSheet>& worksheets() { return sheets_; }
 
     // Writes the package to target with every worksheet cut as set; every other entry keeps
-    // its name, place, compression method and compressed bytes. Nothing is left at target
-    // when this fails.
+    // its name, place, compression method and compressed bytes. Unless the formats are kept,
+    // the cell formats (cellXfs) that no kept cell, row or column names go and identical ones
+    // are merged, and so do the custom named styles, fonts, fills, borders and number formats
+    // that nothing left uses: the styles part is rewritten, and every worksheet is given the
+    // new format numbers. Nothing is left at target when this fails.
     void save(const QString& target);
 
+    // What the last save did with the formats.
+    const FormatReport& savedFormats() const { return formatReport_; }
+
   private:
+    struct FormatWork;
     void readSheetRelations(OoxmlSheet& sheet);
+    void readFormatReferences(const QString& workbookPart,
+                              const QList<Relationship>& workbookRelations);
+    void leaveFormats(const QString& why);
+    FormatWork planFormats() const;
 
     std::unique_ptr<package::ZipArchive> archive_;
     std::uint64_t bound_;
     QList<OoxmlSheet> sheets_;
+
+    bool keepFormats_;
+    // Why the formats stay as they are, as far as the package's other parts tell.
+    QString formatsLeft_;
+    QString stylesPart_;
+    std::optional<std::uint64_t> stylesEntry_;
+    // What the other parts use of the styles: named styles by name, number formats by id.
+    QSet<QString> tableCellStyles_;
+    std::set<std::uint32_t> numberFormatIds_;
+    bool macros_ = false;
+    FormatReport formatReport_;
 };
 
 }  // namespace ooxml

@@ -254,6 +254,32 @@ class DrawingHandler : public XmlHandler {
     QByteArray text_;
 };
 
+class TableStylesHandler : public XmlHandler {
+  public:
+    QSet<QString> names;
+    void startElement(const char*, const char** attributes) override {
+        for (const char* name : {"headerRowCellStyle", "dataCellStyle", "totalsRowCellStyle"}) {
+            if (const char* style = attribute(attributes, name)) {
+                names.insert(QString::fromUtf8(style));
+            }
+        }
+    }
+    void endElement(const char*) override {}
+};
+
+class NumberFormatIdsHandler : public XmlHandler {
+  public:
+    std::set<std::uint32_t> ids;
+    void startElement(const char*, const char** attributes) override {
+        if (const char* id = attribute(attributes, "numFmtId")) {
+            bool ok = false;
+            const uint value = QByteArray(id).toUInt(&ok);
+            if (ok) ids.insert(value);
+        }
+    }
+    void endElement(const char*) override {}
+};
+
 }  // namespace
 
 QString resolvePartName(const QString& sourcePart, const QString& target) {
@@ -326,6 +352,20 @@ QList<CellBlock> readDrawingCells(const ZipArchive& archive, const QString& part
     DrawingHandler handler;
     parseEntry(archive, entryOf(archive, partName), bound, handler, true);
     return handler.cells;
+}
+
+QSet<QString> readTableCellStyles(const ZipArchive& archive, const QString& partName,
+                                  std::uint64_t bound) {
+    TableStylesHandler handler;
+    parseEntry(archive, entryOf(archive, partName), bound, handler, false);
+    return handler.names;
+}
+
+std::set<std::uint32_t> readNumberFormatIds(const ZipArchive& archive, const QString& partName,
+                                            std::uint64_t bound) {
+    NumberFormatIdsHandler handler;
+    parseEntry(archive, entryOf(archive, partName), bound, handler, false);
+    return handler.ids;
 }
 
 ReferenceFault readCellReference(const char* ref, int& column, int& row, const char** end) {

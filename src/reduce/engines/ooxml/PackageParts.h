@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "reduce/package/PartBound.h"
@@ -54,6 +56,14 @@ QList<CellBlock> readNoteCells(const package::ZipArchive& archive, const QString
 // The cells that the cell-anchored objects of a drawing part cover.
 QList<CellBlock> readDrawingCells(const package::ZipArchive& archive, const QString& partName,
                                   std::uint64_t bound);
+
+// The named cell styles a table part names: the header row, data and totals row cell styles of
+// the table and of its columns.
+QSet<QString> readTableCellStyles(const package::ZipArchive& archive, const QString& partName,
+                                  std::uint64_t bound);
+// The number formats a part names by id (numFmtId), as pivot tables and their caches do.
+std::set<std::uint32_t> readNumberFormatIds(const package::ZipArchive& archive,
+                                            const QString& partName, std::uint64_t bound);
 
 // What is wrong with a cell reference, if anything.
 enum class ReferenceFault { None, NotAReference, PastLastRow, PastLastColumn };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "reduce/engines/ooxml/OoxmlNames.h"
+#include "reduce/engines/ooxml/StyleTable.h"
 #include "reduce/package/PackageErrors.h"
 #include "reduce/package/XmlParser.h"
 #include "reduce/package/ZipArchive.h"
@@ -62,6 +63,10 @@ int SheetFacts::lastUsedColumnThrough(int row) const {
 
 namespace {
 
+// The most places one sheet's formats are noted at (12 bytes each); a sheet needs about as many
+// as it has formats, since a place that an earlier one covers is not noted.
+constexpr std::size_t kMaxFormatUses = std::size_t{1} << 20;
+
 const QString kPastLastRow =
     QStringLiteral("has a row past 1,048,576, the last row of a worksheet");
 const QString kPastLastColumn =
@@ -69,14 +74,24 @@ const QString kPastLastColumn =
 
 class SheetScanner : public XmlHandler {
   public:
-    SheetScanner(QString partName, const std::vector<bool>& emptyStrings)
-        : partName_(std::move(partName)), emptyStrings_(emptyStrings) {}
+    SheetScanner(QString partName, const std::vector<bool>& emptyStrings, bool trackFormats)
+        : partName_(std::move(partName)),
+          emptyStrings_(emptyStrings),
+          trackFormats_(trackFormats) {}
 
     SheetFacts facts;
 
     void startElement(const char* name, const char** attributes) override {
         const int depth = ++depth_;
         const char* local = mainLocal(name);
+        if (trackFormats_ && depth >= 2) {
+            if (extensionDepth_ == 0 && (!local || !std::strcmp(local, "extLst"))) {
+                extensionDepth_ = depth;
+            }
+            if (extensionDepth_ > 0) {
+                checkExtension(attributes);
+            }
+        }
         if (depth == 1) {
             if (std::strncmp(name, kStrictPrefix, std::strlen(kStrictPrefix)) == 0) {
                 notTaken(QStringLiteral("uses the strict Open XML namespaces"));
@@ -90,6 +105,8 @@ class SheetScanner : public XmlHandler {
             if (!local) return;
             if (!std::strcmp(local, "sheetData")) {
                 inSheetData_ = true;
+            } else if (!std::strcmp(local, "cols")) {
+                inColumns_ = true;
             } else if (!std::strcmp(local, "dimension")) {
                 CellBlock b;
                 if (const char* ref = attribute(attributes, "ref"); ref && parseBlock(ref, b)) {
@@ -110,6 +127,10 @@ class SheetScanner : public XmlHandler {
                 notTaken(QStringLiteral("holds sheet data this engine does not know"));
             }
             startRow(attributes);
+            return;
+        }
+        if (depth == 3 && inColumns_ && local && !std::strcmp(local, "col")) {
+            useFormat(attribute(attributes, "style"), 0, 0);
             return;
         }
         if (depth == 3 && inMerges_ && local && !std::strcmp(local, "mergeCell")) {
@@ -156,9 +177,13 @@ class SheetScanner : public XmlHandler {
 
     void endElement(const char* name) override {
         const int depth = depth_--;
+        if (depth == extensionDepth_) {
+            extensionDepth_ = 0;
+        }
         if (depth == 2) {
             inSheetData_ = false;
             inMerges_ = false;
+            inColumns_ = false;
         } else if (depth == 3 && inSheetData_) {
             facts.lastUsedRow = std::max(facts.lastUsedRow, row_);
         } else if (depth == 4 && inCell_) {
@@ -188,6 +213,57 @@ class SheetScanner : public XmlHandler {
         throw PackageNotTaken(QStringLiteral("The worksheet %1 %2.").arg(partName_, why));
     }
 
+    // The formats stay as they are; the first reason is the one told.
+    void leaveFormats(const QString& why) {
+        if (facts.formatsLeft.isEmpty()) {
+            facts.formatsLeft = QStringLiteral("The worksheet %1 %2.").arg(partName_, why);
+        }
+        facts.formatUses.clear();
+        facts.formatUses.shrink_to_fit();
+        trackFormats_ = false;
+    }
+
+    // An extension may say anything; one that names cell formats by number the engine cannot
+    // renumber, so the formats stay as they are.
+    void checkExtension(const char** attributes) {
+        for (const char* name : {"s", "style", "xfId"}) {
+            const char* value = attribute(attributes, name);
+            if (value && *value && std::strspn(value, "0123456789") == std::strlen(value)) {
+                leaveFormats(
+                    QStringLiteral("holds an extension that names cell formats by number"));
+                return;
+            }
+        }
+    }
+
+    // A cell (row, column), a row (row, 0) or a column definition (0, 0) names a format.
+    void useFormat(const char* text, int row, int column) {
+        if (!trackFormats_ || !text) return;
+        int format = 0;
+        const char* p = text;
+        for (; *p >= '0' && *p <= '9' && format < kMaxCellFormats; ++p) {
+            format = format * 10 + (*p - '0');
+        }
+        if (p == text || *p || format >= kMaxCellFormats) {
+            leaveFormats(QStringLiteral("names the cell format \"%1\", which this engine does not "
+                                        "follow")
+                             .arg(QString::fromUtf8(text)));
+            return;
+        }
+        if (std::size_t(format) >= leastColumn_.size()) {
+            leastColumn_.resize(std::size_t(format) + 1, kMaxColumns + 1);
+        }
+        // An earlier place of this format in a column not after this one covers it.
+        if (column >= leastColumn_[std::size_t(format)]) return;
+        leastColumn_[std::size_t(format)] = column;
+        if (facts.formatUses.size() >= kMaxFormatUses) {
+            leaveFormats(
+                QStringLiteral("names cell formats in more places than this engine follows"));
+            return;
+        }
+        facts.formatUses.push_back({format, row, column});
+    }
+
     void startRow(const char** attributes) {
         int row = row_ + 1;
         if (const char* r = attribute(attributes, "r")) {
@@ -213,6 +289,7 @@ class SheetScanner : public XmlHandler {
         }
         row_ = row;
         column_ = 0;
+        useFormat(attribute(attributes, "s"), row, 0);
         if (const char* spans = attribute(attributes, "spans")) {
             // "lo:hi lo:hi ..."; only the highest bound matters.
             for (const char* p = spans; *p;) {
@@ -252,6 +329,7 @@ class SheetScanner : public XmlHandler {
             notTaken(QStringLiteral("has cells out of order"));
         }
         column_ = column;
+        useFormat(attribute(attributes, "s"), row_, column);
         inCell_ = true;
         hasFormula_ = hasValue_ = false;
         valueText_.clear();
@@ -282,9 +360,14 @@ class SheetScanner : public XmlHandler {
 
     QString partName_;
     const std::vector<bool>& emptyStrings_;
+    bool trackFormats_;
+    // Per format, the least column of the places noted so far.
+    std::vector<int> leastColumn_;
+    int extensionDepth_ = 0;
     int depth_ = 0;
     bool inSheetData_ = false;
     bool inMerges_ = false;
+    bool inColumns_ = false;
     int row_ = 0;
     int column_ = 0;
     bool inCell_ = false;
@@ -300,8 +383,8 @@ class SheetScanner : public XmlHandler {
 }  // namespace
 
 SheetFacts scanSheet(const ZipArchive& archive, std::uint64_t index, std::uint64_t bound,
-                     const std::vector<bool>& emptyStrings) {
-    SheetScanner scanner(QString::fromUtf8(archive.rawName(index)), emptyStrings);
+                     const std::vector<bool>& emptyStrings, bool trackFormats) {
+    SheetScanner scanner(QString::fromUtf8(archive.rawName(index)), emptyStrings, trackFormats);
     parseEntry(archive, index, bound, scanner, true);
     return scanner.facts;
 }

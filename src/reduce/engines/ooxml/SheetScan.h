@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -30,6 +31,20 @@ struct SheetFacts {
     // The sheet is protected (<sheetProtection sheet="1">): it is left as it is.
     bool protectedSheet = false;
 
+    // Where the sheet names a cell format (cellXfs entry): a cell at (row, column), a row at
+    // (row, 0), a column definition at (0, 0). Of the places that name one format, only those
+    // that no earlier one covers are kept (an earlier row, and a column not after it): a cut
+    // keeps the format exactly when it keeps one of them.
+    struct FormatUse {
+        std::int32_t format;
+        std::int32_t row;
+        std::int32_t column;
+    };
+    std::vector<FormatUse> formatUses;
+    // Why the workbook's formats must stay as they are, as far as this sheet tells; empty when
+    // nothing in it stands in the way (and when formats were not looked at).
+    QString formatsLeft;
+
     // Marks a block as filled (and used).
     void fill(const CellBlock& block);
     // Marks a cell as used.
@@ -38,10 +53,11 @@ struct SheetFacts {
     int lastUsedColumnThrough(int row) const;
 };
 
-// Reads a worksheet part once. emptyStrings tells which shared strings are empty. Throws
+// Reads a worksheet part once. emptyStrings tells which shared strings are empty; with
+// trackFormats the places that name cell formats are noted too. Throws
 // PackageNotTaken when the sheet data is not laid out as this engine expects (rows or cells
 // out of order, elements it does not know), PackageDamaged when it cannot be read.
 SheetFacts scanSheet(const package::ZipArchive& archive, std::uint64_t index, std::uint64_t bound,
-                     const std::vector<bool>& emptyStrings);
+                     const std::vector<bool>& emptyStrings, bool trackFormats = false);
 
 }  // namespace ooxml

@@ -54,11 +54,14 @@ std::optional<QByteArray> clippedSpans(const char* spans, int lastColumn) {
 }
 
 SheetSplicer::SheetSplicer(const ZipArchive& archive, std::uint64_t index, std::uint64_t bound,
-                           SheetCut cut, std::optional<int> keptMerges)
+                           std::optional<SheetCut> cut, std::optional<int> keptMerges,
+                           const FormatMap* formats)
     : reader_(archive, index, bound),
       partName_(QString::fromUtf8(archive.rawName(index))),
       parser_(std::make_unique<XmlParser>(static_cast<XmlHandler&>(*this), partName_, true)),
-      cut_(cut),
+      cut_(cut.value_or(SheetCut{})),
+      cutting_(cut.has_value()),
+      formats_(formats),
       measuring_(!keptMerges),
       keptMergesGiven_(keptMerges.value_or(0)) {
     input_.resize(kReadSize);
@@ -67,8 +70,9 @@ SheetSplicer::SheetSplicer(const ZipArchive& archive, std::uint64_t index, std::
 SheetSplicer::~SheetSplicer() = default;
 
 SheetSplicer::Measure SheetSplicer::measure(const ZipArchive& archive, std::uint64_t index,
-                                            std::uint64_t bound, SheetCut cut) {
-    SheetSplicer splicer(archive, index, bound, cut, std::nullopt);
+                                            std::uint64_t bound, std::optional<SheetCut> cut,
+                                            const FormatMap* formats) {
+    SheetSplicer splicer(archive, index, bound, cut, std::nullopt, formats);
     while (splicer.pump()) {
     }
     Measure m;
@@ -258,6 +262,10 @@ void SheetSplicer::startElement(const char* name, const char** attributes) {
                     sheetDataTag_.chop(2);  // reopened, it must stay open
                     sheetDataTag_ += '>';
                 }
+            } else if (!std::strcmp(local, "cols")) {
+                inColumns_ = true;
+            } else if (!cutting_) {
+                // nothing is clipped
             } else if (!std::strcmp(local, "dimension")) {
                 CellBlock b;
                 const char* ref = attribute(attributes, "ref");
@@ -290,7 +298,9 @@ void SheetSplicer::startElement(const char* name, const char** attributes) {
         } else if (depth == 3 && inSheetData_) {
             startRow(at, length, attributes);
         } else if (depth == 4 && inSheetData_ && local && !std::strcmp(local, "c")) {
-            startCell(at, attributes);
+            startCell(at, length, attributes);
+        } else if (depth == 3 && inColumns_ && local && !std::strcmp(local, "col")) {
+            startColumn(at, length, attributes);
         } else if (depth == 3 && inMerges_ && local && !std::strcmp(local, "mergeCell")) {
             startMergeCell(at, length, attributes);
         }
@@ -312,15 +322,22 @@ void SheetSplicer::startRow(std::int64_t at, int length, const char** attributes
         parser_->abort();
         return;
     }
-    if (const char* spans = attribute(attributes, "spans")) {
+    std::optional<QByteArray> tag;
+    if (const char* spans = attribute(attributes, "spans"); spans && cutting_) {
         const auto clipped = clippedSpans(spans, cut_.lastColumn);
         if (!clipped || *clipped != spans) {
-            replaceTag(at, length, withAttribute(rawTag(at, length), "spans", clipped));
+            tag = withAttribute(rawTag(at, length), "spans", clipped);
         }
+    }
+    if (auto renumberedTag = renumbered(tag.value_or(rawTag(at, length)), attributes, "s")) {
+        tag = std::move(renumberedTag);
+    }
+    if (tag) {
+        replaceTag(at, length, *tag);
     }
 }
 
-void SheetSplicer::startCell(std::int64_t at, const char** attributes) {
+void SheetSplicer::startCell(std::int64_t at, int length, const char** attributes) {
     int column = column_ + 1;
     if (const char* r = attribute(attributes, "r")) {
         int row = 0;
@@ -329,7 +346,37 @@ void SheetSplicer::startCell(std::int64_t at, const char** attributes) {
     column_ = column;
     if (column > cut_.lastColumn) {
         beginDrop(at);
+        return;
     }
+    if (formats_) {
+        if (auto tag = renumbered(rawTag(at, length), attributes, "s")) {
+            replaceTag(at, length, *tag);
+        }
+    }
+}
+
+void SheetSplicer::startColumn(std::int64_t at, int length, const char** attributes) {
+    if (formats_) {
+        if (auto tag = renumbered(rawTag(at, length), attributes, "style")) {
+            replaceTag(at, length, *tag);
+        }
+    }
+}
+
+std::optional<QByteArray> SheetSplicer::renumbered(const QByteArray& tag, const char** attributes,
+                                                   const char* name) const {
+    const char* value = attribute(attributes, name);
+    if (!formats_ || !value) return std::nullopt;
+    char* end = nullptr;
+    const unsigned long old = std::strtoul(value, &end, 10);
+    if (!*value || *end || old >= formats_->size() || (*formats_)[old] < 0) {
+        // The plan covers every format a kept place names: this is never expected.
+        throw PackageDamaged(QStringLiteral("The cell format \"%1\" in %2 has no new number.")
+                                 .arg(QString::fromUtf8(value), partName_));
+    }
+    const QByteArray now = QByteArray::number((*formats_)[old]);
+    if (now == value) return std::nullopt;
+    return withAttribute(tag, name, now);
 }
 
 void SheetSplicer::startMergeCell(std::int64_t at, int length, const char** attributes) {
@@ -374,6 +421,7 @@ void SheetSplicer::endElement(const char*) {
         }
         inSheetData_ = false;
         inMerges_ = false;
+        inColumns_ = false;
     }
     lastEventEnd_ = end;
     whitespaceStart_ = end;

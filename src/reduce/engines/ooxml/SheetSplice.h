@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "reduce/engines/ooxml/PackageParts.h"
 #include "reduce/package/XmlParser.h"
@@ -24,17 +25,25 @@ struct SheetCut {
 // A spans value clipped to lastColumn; nullopt when no range is left.
 std::optional<QByteArray> clippedSpans(const char* spans, int lastColumn);
 
+// New numbers of the workbook's cell formats (cellXfs entries): old number -> new one, -1 for
+// one that goes.
+using FormatMap = std::vector<std::int32_t>;
+
 // Streams a worksheet part cut as SheetCut says, splicing the source bytes: rows below and
 // cells right of the cut are left out (with the whitespace before them), the dimension and
 // row spans are clipped, merged blocks outside are dropped and those crossing the edge
 // clipped; every other byte comes through as it is. Memory stays bounded by the read size.
+// Without a cut nothing is left out or clipped. With a format map, the cell format that each
+// kept cell and row (s) and each column definition (style) names is renumbered, and only that
+// attribute's value changes.
 //
 // The first run (keptMerges unknown) measures the output; the second, given the number of
 // merged blocks the first kept, writes it.
 class SheetSplicer : private package::XmlHandler {
   public:
     SheetSplicer(const package::ZipArchive& archive, std::uint64_t index, std::uint64_t bound,
-                 SheetCut cut, std::optional<int> keptMerges);
+                 std::optional<SheetCut> cut, std::optional<int> keptMerges,
+                 const FormatMap* formats = nullptr);
     ~SheetSplicer() override;
 
     // Fills up to size bytes of output; 0 at the end.
@@ -46,7 +55,8 @@ class SheetSplicer : private package::XmlHandler {
         int keptMerges = 0;
     };
     static Measure measure(const package::ZipArchive& archive, std::uint64_t index,
-                           std::uint64_t bound, SheetCut cut);
+                           std::uint64_t bound, std::optional<SheetCut> cut,
+                           const FormatMap* formats = nullptr);
 
   private:
     void startElement(const char* name, const char** attributes) override;
@@ -65,7 +75,11 @@ class SheetSplicer : private package::XmlHandler {
     void beginDrop(std::int64_t at);
     QByteArray rawTag(std::int64_t at, int length) const;
     void startRow(std::int64_t at, int length, const char** attributes);
-    void startCell(std::int64_t at, const char** attributes);
+    void startCell(std::int64_t at, int length, const char** attributes);
+    void startColumn(std::int64_t at, int length, const char** attributes);
+    // The tag with the format that the attribute names renumbered; nullopt when it stays.
+    std::optional<QByteArray> renumbered(const QByteArray& tag, const char** attributes,
+                                         const char* name) const;
     void startMergeCell(std::int64_t at, int length, const char** attributes);
 
     package::EntryReader reader_;
@@ -81,6 +95,8 @@ class SheetSplicer : private package::XmlHandler {
     QByteArray sheetDataTag_;
     QByteArray sheetDataName_;
     SheetCut cut_;
+    bool cutting_;
+    const FormatMap* formats_;
     bool measuring_;
     int keptMergesGiven_;
     std::string input_;
@@ -100,6 +116,7 @@ class SheetSplicer : private package::XmlHandler {
     int dropDepth_ = 0;
     bool inSheetData_ = false;
     bool inMerges_ = false;
+    bool inColumns_ = false;
     int row_ = 0;
     int column_ = 0;
     int keptMerges_ = 0;

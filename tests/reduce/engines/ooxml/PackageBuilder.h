@@ -41,6 +41,7 @@ class PackageBuilder {
     QByteArray extraContentTypes;       // more Default/Override elements
     QByteArray extraWorkbookRelations;  // more Relationship elements
     QByteArray workbookExtra;           // elements after <sheets> (e.g. definedNames)
+    QByteArray styles;                  // the styles part; empty for kStyles
 
     QList<PackageEntry> entries() const {
         QList<PackageEntry> out;
@@ -113,7 +114,7 @@ class PackageBuilder {
             extraWorkbookRelations + "</Relationships>";
         out.append(PackageEntry{"xl/workbook.xml", workbook});
         out.append(PackageEntry{"xl/_rels/workbook.xml.rels", rels});
-        out.append(PackageEntry{"xl/styles.xml", QByteArray(kStyles)});
+        out.append(PackageEntry{"xl/styles.xml", styles.isEmpty() ? QByteArray(kStyles) : styles});
         QByteArray strings =
             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
             "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"" +
