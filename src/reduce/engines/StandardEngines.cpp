@@ -6,11 +6,13 @@
 #include "reduce/engines/libreoffice/LibreOfficeEngine.h"
 #include "reduce/engines/ods/OdsEngine.h"
 #include "reduce/engines/ooxml/OoxmlEngine.h"
+#include "reduce/engines/xls/XlsEngine.h"
 
 std::unique_ptr<SpreadsheetEngine> makeStandardEngine(EngineChoice choice) {
     std::vector<std::unique_ptr<SpreadsheetEngine>> inProcess;
     inProcess.push_back(makeOoxmlEngine());
     inProcess.push_back(makeOdsEngine());
+    inProcess.push_back(makeXlsEngine());
     return makeChosenEngine(choice, makeLibreOfficeEngine(), std::move(inProcess));
 }
 

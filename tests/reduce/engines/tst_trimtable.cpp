@@ -16,6 +16,7 @@
 #include "reduce/engines/libreoffice/LibreOfficeEngine.h"
 #include "reduce/engines/ods/OdsEngine.h"
 #include "reduce/engines/ooxml/OoxmlEngine.h"
+#include "reduce/engines/xls/XlsEngine.h"
 #include "support/FileDigest.h"
 
 namespace {
@@ -29,6 +30,7 @@ struct EngineEntry {
 const EngineEntry kEngines[] = {
     {"OOXML", [] { return makeOoxmlEngine(); }},
     {"OpenDocument", [] { return makeOdsEngine(); }},
+    {"Excel 97-2003", [] { return makeXlsEngine(); }},
     {"LibreOffice", [] { return makeLibreOfficeEngine(); }},
 };
 
