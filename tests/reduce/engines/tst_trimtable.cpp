@@ -34,7 +34,7 @@ const EngineEntry kEngines[] = {
     {"LibreOffice", [] { return makeLibreOfficeEngine(); }},
 };
 
-const char* const kFormats[] = {"xlsx", "xlsm", "xltx", "xls", "ods", "ots"};
+const char* const kFormats[] = {"xlsx", "xlsm", "xltx", "xls", "xlt", "ods", "ots"};
 
 // One cell of the copy: its formula (or value as typed) and the text it shows. Sheets and
 // cells are numbered from 1.
@@ -88,7 +88,9 @@ QStringList rows(std::initializer_list<const char*> list) {
 
 const QStringList kPlain = rows({"......", "......", "......", "......", "......", "......"});
 
-bool isXls(const QString& extension) { return extension == QLatin1String("xls"); }
+bool isXls(const QString& extension) {
+    return extension == QLatin1String("xls") || extension == QLatin1String("xlt");
+}
 bool isOds(const QString& extension) {
     return extension == QLatin1String("ods") || extension == QLatin1String("ots");
 }

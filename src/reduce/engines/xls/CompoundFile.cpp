@@ -34,7 +34,16 @@ struct ErrorHolder {
 
 void initLibrary() {
     static std::once_flag once;
-    std::call_once(once, [] { gsf_init(); });
+    std::call_once(once, [] {
+        gsf_init();
+        // libgsf logs what it finds wrong in a damaged file on standard error; the engine
+        // reports such a file in its own words.
+        for (const char* domain : {"libgsf", "libgsf:msole"}) {
+            g_log_set_handler(
+                domain, GLogLevelFlags(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+                [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+        }
+    });
 }
 
 [[noreturn]] void failWrite(const QString& what) {
@@ -109,6 +118,12 @@ CompoundFile::CompoundFile(const QString& path) {
         const char* name = gsf_infile_name_by_index(root_.get(), i);
         if (name && g_ascii_strcasecmp(name, "Workbook") == 0) {
             workbook_.reset(gsf_infile_child_by_index(root_.get(), i));
+            if (!workbook_) {
+                // libgsf refuses a stream whose stated size or sector chain does not fit
+                // the file.
+                throw PackageDamaged(
+                    QStringLiteral("The workbook is damaged: its workbook stream cannot be read."));
+            }
             workbookName_ = QString::fromUtf8(name);
             break;
         }

@@ -1,10 +1,10 @@
-// GLib's headers use "signals" as a name: they come before any Qt header.
 #include "CompoundFixture.h"
 
 #include <gsf/gsf.h>
 
 #include <QFile>
 #include <QStringList>
+#include <QtEndian>
 #include <memory>
 #include <stdexcept>
 
@@ -103,4 +103,28 @@ CompoundContent readCompoundFile(const QString& path) {
     CompoundContent content;
     readLevel(root.get(), QString(), content);
     return content;
+}
+
+void setStatedStreamSize(const QString& path, const QString& name, quint32 size) {
+    QFile file(path);
+    check(file.open(QIODevice::ReadWrite), "open");
+    QByteArray bytes = file.readAll();
+    // The header gives the sector size and the first directory sector; a directory entry is 128
+    // bytes: the name in UTF-16, its length in bytes at 0x40, the stream size at 0x78.
+    const int sectorSize = 1 << qFromLittleEndian<quint16>(bytes.constData() + 0x1E);
+    const int directory =
+        512 + int(qFromLittleEndian<quint32>(bytes.constData() + 0x30)) * sectorSize;
+    for (int e = directory; e + 128 <= directory + sectorSize; e += 128) {
+        const int length = qFromLittleEndian<quint16>(bytes.constData() + e + 0x40);
+        if (length < 2) continue;
+        const QString entry = QString::fromUtf16(
+            reinterpret_cast<const char16_t*>(bytes.constData() + e), length / 2 - 1);
+        if (entry == name) {
+            qToLittleEndian<quint32>(size, bytes.data() + e + 0x78);
+            file.seek(0);
+            check(file.write(bytes) == bytes.size(), "write");
+            return;
+        }
+    }
+    check(false, "no such stream");
 }

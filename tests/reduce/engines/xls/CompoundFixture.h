@@ -15,3 +15,6 @@ struct CompoundContent {
 void writeCompoundFile(const QString& path, const CompoundContent& content);
 // Every stream and every storage's class id (all-zero ids are left out).
 CompoundContent readCompoundFile(const QString& path);
+
+// Makes the directory of the compound file at path say that the named stream holds size bytes.
+void setStatedStreamSize(const QString& path, const QString& name, quint32 size);

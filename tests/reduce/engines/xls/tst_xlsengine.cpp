@@ -79,6 +79,12 @@ QByteArray dataSheet() {
     return s + window2() + eof();
 }
 
+// A chart sheet: its records are no cells, whatever their numbers.
+QByteArray chartSheet() {
+    return bof(0x20) + record(0x1001, u16(0)) + number(70, 70, 7) +
+           record(0x1002, QByteArray(16, 'c')) + eof();
+}
+
 QByteArray tightSheet() {
     return bof(0x10) + index(0, 1, 1) + defColWidth() + dimensions(0, 1, 0, 1) + row(0, 0, 1) +
            number(0, 0, 2.0) + dbCell(1) + window2() + eof();
@@ -96,10 +102,13 @@ class TestXlsEngine : public QObject {
     void runsAcrossTheLastColumnAreShortened();
     void whatCountsAsFilled_data();
     void whatCountsAsFilled();
+    void theGridsLastRowAndColumn_data();
+    void theGridsLastRowAndColumn();
     void leftAsItIs_data();
     void leftAsItIs();
     void workbooksForAnotherEngine_data();
     void workbooksForAnotherEngine();
+    void aStreamLargerThanItsFileIsNotRead();
     void damagedWorkbooks_data();
     void damagedWorkbooks();
 
@@ -113,8 +122,9 @@ class TestXlsEngine : public QObject {
 };
 
 void TestXlsEngine::cutsTheSheetToItsBlock() {
-    const QByteArray source = workbookStream({dataSheet(), tightSheet()},
-                                             {QStringLiteral("Data"), QStringLiteral("Tight")});
+    const QByteArray source =
+        workbookStream({dataSheet(), chartSheet(), tightSheet()},
+                       {QStringLiteral("Data"), QStringLiteral("Chart"), QStringLiteral("Tight")});
     const QString path = write(QStringLiteral("cut.xls"), workbookFile(source));
     const QString copy = dir_.filePath(QStringLiteral("cut-reduced.xls"));
     QCOMPARE(reduce(path, copy), QStringList());
@@ -130,7 +140,7 @@ void TestXlsEngine::cutsTheSheetToItsBlock() {
 
     const QByteArray stream = after.streams[QStringLiteral("Workbook")];
     const QList<qint64> starts = sheetStarts(stream);
-    QCOMPARE(starts.size(), 2);
+    QCOMPARE(starts.size(), 3);
     const QList<Rec> data = substream(stream, starts[0]);
     QStringList types;
     for (const Rec& r : data) types << QString::number(r.type, 16);
@@ -157,8 +167,10 @@ void TestXlsEngine::cutsTheSheetToItsBlock() {
     QCOMPARE(at32(idx.data, 12), data[2].at);
     QCOMPARE(at32(idx.data, 16), data[10].at);
 
-    // The sheet after it keeps every record; only its index follows it to its new place.
-    const QList<Rec> tight = substream(stream, starts[1]);
+    // A chart sheet is copied as it is, and the sheet after it keeps every record: only its
+    // index follows it to its new place.
+    QCOMPARE(stream.mid(int(starts[1]), chartSheet().size()), chartSheet());
+    const QList<Rec> tight = substream(stream, starts[2]);
     const QList<Rec> tightBefore = records(tightSheet());
     QCOMPARE(tight.size(), tightBefore.size());
     for (int i = 0; i < tight.size(); ++i) {
@@ -245,6 +257,31 @@ void TestXlsEngine::whatCountsAsFilled() {
     QCOMPARE(sheet->lastFilledColumn(), lastColumn);
 }
 
+void TestXlsEngine::theGridsLastRowAndColumn_data() {
+    QTest::addColumn<QByteArray>("surplus");
+    // Whatever the index and the row blocks of the source say, the copy's are made anew.
+    QTest::newRow("row 65,536 and column IV")
+        << row(65535, 255, 256, 20) + blank(65535, 255) + mulBlank(3, 1, 255);
+    QTest::newRow("an index and a DBCELL pointing outside the stream")
+        << record(0x020B, u32(0) + u32(0) + u32(70000) + u32(0xFFFFFF00) + u32(0xFFFFFFF0)) +
+               row(40, 0, 3, 20) + blank(40, 2) + record(0x00D7, u32(0xFFFFFFFF) + u16(0xFFFF));
+}
+
+void TestXlsEngine::theGridsLastRowAndColumn() {
+    QFETCH(QByteArray, surplus);
+    const QByteArray sheet = bof(0x10) + number(0, 0, 1) + surplus + eof();
+    const QString path = write(QStringLiteral("edge.xls"),
+                               workbookFile(workbookStream({sheet}, {QStringLiteral("S")})));
+    const QString copy = dir_.filePath(QStringLiteral("edge-reduced.xls"));
+    reduce(path, copy);
+    const QByteArray stream = readCompoundFile(copy).streams[QStringLiteral("Workbook")];
+    QByteArray expected = bof(0x10) + number(0, 0, 1) + eof();
+    if (surplus.startsWith(u16(0x020B))) {
+        expected = bof(0x10) + number(0, 0, 1) + index(0, 1, 0) + eof();
+    }
+    QCOMPARE(stream.mid(int(sheetStarts(stream)[0])), expected);
+}
+
 void TestXlsEngine::leftAsItIs_data() {
     QTest::addColumn<QByteArray>("sheet");
     QTest::addColumn<QStringList>("left");
@@ -285,6 +322,16 @@ void TestXlsEngine::workbooksForAnotherEngine_data() {
         << QByteArray() << QStringLiteral("Workbook")
         << workbookStream({sheet}, {QStringLiteral("S")},
                           record(0x002F, u16(1) + QByteArray(52, 'k')));
+}
+
+void TestXlsEngine::aStreamLargerThanItsFileIsNotRead() {
+    // libgsf reads no stream whose stated size the file cannot hold: the office may try.
+    const QByteArray sheet = bof(0x10) + number(0, 0, 1) + eof();
+    const QString path = write(QStringLiteral("claims.xls"),
+                               workbookFile(workbookStream({sheet}, {QStringLiteral("S")})));
+    setStatedStreamSize(path, QStringLiteral("Workbook"), 0xFFFFFFF0u);
+    auto application = makeXlsEngine()->createApplication();
+    QVERIFY_THROWS_EXCEPTION(WorkbookNotTaken, application->openWorkbook(path, false));
 }
 
 void TestXlsEngine::workbooksForAnotherEngine() {
