@@ -128,3 +128,7 @@ void setStatedStreamSize(const QString& path, const QString& name, quint32 size)
     }
     check(false, "no such stream");
 }
+
+void copyCompoundFile(const QString& from, const QString& to) {
+    writeCompoundFile(to, readCompoundFile(from));
+}

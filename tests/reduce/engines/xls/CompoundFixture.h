@@ -18,3 +18,7 @@ CompoundContent readCompoundFile(const QString& path);
 
 // Makes the directory of the compound file at path say that the named stream holds size bytes.
 void setStatedStreamSize(const QString& path, const QString& name, quint32 size);
+
+// A plain copy of every stream and storage into a new compound file: the least a rewrite of
+// one stream can cost, for the benchmarks.
+void copyCompoundFile(const QString& from, const QString& to);
