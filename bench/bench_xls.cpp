@@ -103,15 +103,11 @@ void xlsNativeSmall(benchmark::State& s) {
 void xlsOfficeSmall(benchmark::State& s) {
     reduceWith(s, false, fixtures().small, fixtures().smallStream);
 }
-void xlsFloorSmall(benchmark::State& s) {
-    floorCopy(s, fixtures().small, fixtures().smallStream);
-}
+void xlsFloorSmall(benchmark::State& s) { floorCopy(s, fixtures().small, fixtures().smallStream); }
 void xlsNativeLarge(benchmark::State& s) {
     reduceWith(s, true, fixtures().large, fixtures().largeStream);
 }
-void xlsFloorLarge(benchmark::State& s) {
-    floorCopy(s, fixtures().large, fixtures().largeStream);
-}
+void xlsFloorLarge(benchmark::State& s) { floorCopy(s, fixtures().large, fixtures().largeStream); }
 void xlsNativePeakLarge(benchmark::State& s) {
     peakMemory(s, fixtures().large, fixtures().largeStream);
 }

@@ -111,7 +111,7 @@ CompoundFile::CompoundFile(const QString& path) {
     ErrorHolder oleError;
     root_.reset(gsf_infile_msole_new(source_.get(), &oleError.error));
     if (!root_) {
-        throw PackageNotTaken(QStringLiteral("The file is not a compound file."));
+        throw PackageNotTaken(QStringLiteral("%1 is not a compound file.").arg(path));
     }
     const int count = gsf_infile_num_children(root_.get());
     for (int i = 0; i < count; ++i) {

@@ -14,6 +14,10 @@ using package::PackageNotTaken;
 
 namespace {
 
+// The cell format of a cell that has none of its own.
+constexpr std::uint16_t kDefaultCellFormat = 15;
+// COLINFO flags that change how a column shows: hidden, its outline level, collapsed.
+constexpr std::uint16_t kColumnShown = 0x1701;
 // More sheets than a formula could ever name (its sheet numbers have 16 bits) is damage.
 constexpr std::size_t kMaxSheets = 65535;
 
@@ -65,9 +69,13 @@ class SubstreamScan {
                 use(std::int64_t(readU16(d)) + 1, 0);
                 break;
             case kColInfo: {
-                requireLength(r, 4, "column");
+                requireLength(r, 10, "column");
+                // Writers give every column a width, so a width alone is no surplus; a
+                // column's own format, hiding or outline is.
                 const std::int64_t first = readU16(d);
-                if (first < kMaxColumns) {
+                const bool formatted =
+                    readU16(d + 6) != kDefaultCellFormat || (readU16(d + 8) & kColumnShown) != 0;
+                if (first < kMaxColumns && formatted) {
                     use(0, std::min<std::int64_t>(readU16(d + 2), kMaxColumns - 1) + 1);
                 }
                 break;

@@ -66,7 +66,7 @@ QList<qint64> sheetStarts(const QByteArray& stream) {
 QByteArray plain(const Rec& r) { return record(r.type, r.data); }
 
 QByteArray dataSheet() {
-    QByteArray s = bof(0x10) + index(0, 41, 2) + defColWidth() + colInfo(0, 255) +
+    QByteArray s = bof(0x10) + index(0, 41, 2) + defColWidth() + colInfo(0, 255, 20) +
                    dimensions(0, 41, 0, 10) + row(0, 0, 10) + row(1, 0, 10);
     for (int r = 2; r < 32; ++r) s += row(r, 0, 1, 20);
     s += number(0, 0, 1.0) + mulBlank(0, 1, 9) + labelSst(1, 2, 0) + blank(1, 3);
@@ -147,7 +147,7 @@ void TestXlsEngine::cutsTheSheetToItsBlock() {
     QCOMPARE(types, QStringList({"809", "20b", "55", "7d", "200", "208", "208", "203", "be", "fd",
                                  "d7", "e5", "23e", "a"}));
     QCOMPARE(plain(data[0]), bof(0x10));
-    QCOMPARE(plain(data[3]), colInfo(0, 2));
+    QCOMPARE(plain(data[3]), colInfo(0, 2, 20));
     QCOMPARE(plain(data[4]), dimensions(0, 2, 0, 3));
     QCOMPARE(plain(data[5]), row(0, 0, 3));
     QCOMPARE(plain(data[6]), row(1, 0, 3));
@@ -193,6 +193,15 @@ void TestXlsEngine::runsAcrossTheLastColumnAreShortened_data() {
     QTest::newRow("a run of blanks keeping one becomes a blank")
         << number(0, 0, 1) + mulBlank(0, 1, 7) + number(1, 1, 3)
         << number(0, 0, 1) + record(0x0201, u16(0) + u16(1) + u16(21)) + number(1, 1, 3);
+    // B2 holds a formula shared over B1:B2, whose record follows it: both stay as they are.
+    const QByteArray shared =
+        record(0x0006, u16(1) + u16(1) + u16(15) + QByteArray(8, '\0') + u16(8) + u32(0) + u16(5) +
+                           QByteArray::fromHex("0100000000")) +
+        record(0x04BC, u16(0) + u16(1) + QByteArray(1, '\1') + QByteArray(1, '\1') +
+                           QByteArray(1, '\0') + QByteArray(1, '\2') + u16(3) +
+                           QByteArray::fromHex("1E0100"));
+    QTest::newRow("a shared formula at the edge keeps its record")
+        << number(0, 0, 1) + shared + mulBlank(1, 2, 6) << number(0, 0, 1) + shared;
     QTest::newRow("a run wholly past the last column goes")
         << number(0, 0, 1) + mulBlank(0, 2, 7) + number(1, 1, 3)
         << number(0, 0, 1) + number(1, 1, 3);
@@ -262,6 +271,7 @@ void TestXlsEngine::theGridsLastRowAndColumn_data() {
     // Whatever the index and the row blocks of the source say, the copy's are made anew.
     QTest::newRow("row 65,536 and column IV")
         << row(65535, 255, 256, 20) + blank(65535, 255) + mulBlank(3, 1, 255);
+    QTest::newRow("a column format to IV") << colInfo(1, 255, 20);
     QTest::newRow("an index and a DBCELL pointing outside the stream")
         << record(0x020B, u32(0) + u32(0) + u32(70000) + u32(0xFFFFFF00) + u32(0xFFFFFFF0)) +
                row(40, 0, 3, 20) + blank(40, 2) + record(0x00D7, u32(0xFFFFFFFF) + u16(0xFFFF));
@@ -288,6 +298,8 @@ void TestXlsEngine::leftAsItIs_data() {
     const QByteArray bloated = number(0, 0, 1) + blank(30, 9);
     QTest::newRow("nothing past the block") << number(0, 0, 1) + number(3, 2, 2) << QStringList();
     QTest::newRow("a protected sheet") << protect() + bloated << QStringList({"S"});
+    // Every column has a width; past the block, a width alone is no surplus.
+    QTest::newRow("column widths to IV") << number(0, 0, 1) + colInfo(1, 255) << QStringList();
     QTest::newRow("an empty sheet") << blank(30, 9) << QStringList();
 }
 
