@@ -5,6 +5,7 @@
 
 #include "reduce/engines/xls/BiffRecords.h"
 #include "reduce/package/PackageErrors.h"
+#include "shell/TerminationSignals.h"
 
 namespace xls {
 
@@ -41,6 +42,11 @@ bool RecordReader::fill(std::size_t n) {
         begin_ = 0;
     }
     while (end_ < n) {
+        // A program asked to end abandons a long stream here instead of finishing it.
+        if (pendingTerminationSignal() != 0) {
+            throw AutomationError(
+                QStringLiteral("The work was stopped: the program was asked to end."));
+        }
         const std::int64_t left = size_ - streamAt_;
         if (left <= 0) return false;
         const std::size_t want = std::size_t(std::min<std::int64_t>(left, buffer_.size() - end_));
