@@ -28,19 +28,19 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE ${QM_DEBIAN_RELEASE})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The office is started as a program, so no library scan finds it. Liberation Sans stands in
-# for the windows' Arial; xdg-open opens the user guide and folders.
+# Liberation Sans stands in for the windows' Arial; xdg-open opens the user guide and folders.
 # The UNO bootstrap loads uno-libs-private's libraries from the office's folder; the UNO
 # headers were made from the office this build found, so the package asks for at least that
 # version (those libraries carry no version information dpkg-shlibdeps could use).
 execute_process(COMMAND dpkg-query -W "-f=\${Version}" uno-libs-private
                 OUTPUT_VARIABLE QM_UNO_PRIVATE_VERSION ERROR_QUIET
                 OUTPUT_STRIP_TRAILING_WHITESPACE)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libreoffice-calc-nogui | libreoffice-calc")
+# The program's own engines read every everyday format; LibreOffice Calc is only recommended,
+# for the rest (a workbook that needs it without it says so).
 if(QM_UNO_PRIVATE_VERSION)
-    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS
-           ", uno-libs-private (>= ${QM_UNO_PRIVATE_VERSION})")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "uno-libs-private (>= ${QM_UNO_PRIVATE_VERSION})")
 endif()
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "libreoffice-calc-nogui | libreoffice-calc, fonts-liberation, xdg-utils")
 
 include(CPack)

@@ -27,6 +27,10 @@ bool CheckExcelInstalled(SpreadsheetEngine& engine, ShellDialogs& dialogs) {
     bool created = false;
     try {
         created = engine.createApplication() != nullptr;  // released at once: the check keeps none
+    } catch (const ApplicationNotInstalled&) {
+        // The in-process engines read every everyday format; a workbook that needs the office
+        // says so when its turn comes.
+        return true;
     } catch (...) {
         created = false;
     }

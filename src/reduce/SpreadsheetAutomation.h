@@ -37,6 +37,13 @@ struct FormatReport {
     QString leftAsTheyAre;
 };
 
+// The engine's application is not installed on this machine at all. Only the workbooks that
+// engine alone reads need it, so it is said per workbook rather than at start.
+class ApplicationNotInstalled : public AutomationError {
+  public:
+    using AutomationError::AutomationError;
+};
+
 // One worksheet of an open workbook. Rows and columns are numbered from 1.
 class Worksheet {
   public:

@@ -64,6 +64,8 @@ class TestCommandLineReducer : public QObject {
     std::unique_ptr<QProcess> process_;
 };
 
+QByteArray excel4Worksheet();
+
 void TestCommandLineReducer::initTestCase() {
     QVERIFY(work_.isValid() && temp_.isValid());
     maker_ = std::make_unique<WorkbookMaker>();
@@ -77,6 +79,11 @@ void TestCommandLineReducer::initTestCase() {
     locked.protect = true;
     maker.make(work_.filePath(QStringLiteral("locked.ods")), {bloated, locked});
     maker.make(work_.filePath(QStringLiteral("locked.xlsx")), {bloated, locked});
+    // An Excel 4 worksheet: no in-process engine reads it, so it is the office's.
+    QFile ledger(work_.filePath(QStringLiteral("ledger 1993.xls")));
+    QVERIFY(ledger.open(QIODevice::WriteOnly));
+    ledger.write(excel4Worksheet());
+    ledger.close();
     QFile junk(work_.filePath(QStringLiteral("notes.xls")));
     QVERIFY(junk.open(QIODevice::WriteOnly));
     junk.write("these are my notes, not a workbook\n");
@@ -240,7 +247,7 @@ void TestCommandLineReducer::reducesEachFileAndReportsFailures() {
 }
 
 void TestCommandLineReducer::interruptLeavesNothingBehind() {
-    QProcess* p = start({QStringLiteral("old.xls"), QStringLiteral("budget.ods")});
+    QProcess* p = start({QStringLiteral("ledger 1993.xls"), QStringLiteral("budget.ods")});
     QVERIFY(p->waitForStarted());
     const qint64 pid = p->processId();
     QTRY_VERIFY_WITH_TIMEOUT(!officeProcessesOf(pid).isEmpty(), 60000);
@@ -282,7 +289,7 @@ void TestCommandLineReducer::protectedSheetIsNamedOnStandardError() {
 void TestCommandLineReducer::whatAKilledRunLeftGoesAtTheNextStart() {
     // kill -9 gives the program no chance: its office dies with it, and its working copy,
     // the office's profile and the pipe's socket stay behind until the next start.
-    QProcess* p = start({QStringLiteral("old.xls")});
+    QProcess* p = start({QStringLiteral("ledger 1993.xls")});
     QVERIFY(p->waitForStarted());
     const qint64 pid = p->processId();
     QTRY_VERIFY_WITH_TIMEOUT(!officeSocketsOf(pid).isEmpty(), 60000);
@@ -347,12 +354,16 @@ void TestCommandLineReducer::engineChoice_data() {
     QTest::newRow("native leaves strict namespaces")
         << QStringList{"--engine", "native", "strict.xlsx"}
         << QStringLiteral("error: The package uses the strict Open XML namespaces.");
-    QTest::newRow("native reads no binary workbook")
-        << QStringList{"--engine", "native", "old.xls"}
-        << QStringLiteral("error: %1 is not a zip package.").arg(work_.filePath("old.xls"));
+    QTest::newRow("native takes Excel 97-2003")
+        << QStringList{"--engine", "native", "old.xls"} << QStringLiteral("old-reduced.xls");
+    QTest::newRow("native leaves an Excel 4 workbook")
+        << QStringList{"--engine", "native", "ledger 1993.xls"}
+        << QStringLiteral("error: %1 is not a compound file.")
+               .arg(work_.filePath("ledger 1993.xls"));
     QTest::newRow("workers are given the engine")
-        << QStringList{"--jobs", "2", "--engine", "native", "old.xls", "budget.ods"}
-        << QStringLiteral("error: %1 is not a zip package.").arg(work_.filePath("old.xls"));
+        << QStringList{"--jobs", "2", "--engine", "native", "ledger 1993.xls", "budget.ods"}
+        << QStringLiteral("error: %1 is not a compound file.")
+               .arg(work_.filePath("ledger 1993.xls"));
 }
 
 void TestCommandLineReducer::engineChoice() {
@@ -380,10 +391,11 @@ void TestCommandLineReducer::jsonNamesTheEngineThatOpenedEachFile_data() {
     QTest::addColumn<QStringList>("engines");  // each file's "engine", in order; "null" for none
     const QString ooxml = QStringLiteral("Quillmarsh OOXML engine");
     const QString ods = QStringLiteral("Quillmarsh OpenDocument engine");
+    const QString xls = QStringLiteral("Quillmarsh Excel 97-2003 engine");
     const QString office = QStringLiteral("LibreOffice");
-    QTest::newRow("xlsx and ods cut in-process, xls through the office")
-        << QStringList{"Quarterly Report ä.xlsx", "budget.ods", "old.xls"}
-        << QStringList{ooxml, ods, office};
+    QTest::newRow("xlsx, ods and xls cut in-process, Excel 4 through the office")
+        << QStringList{"Quarterly Report ä.xlsx", "budget.ods", "old.xls", "ledger 1993.xls"}
+        << QStringList{ooxml, ods, xls, office};
     QTest::newRow("xlsx the in-process engine declines")
         << QStringList{"strict.xlsx"} << QStringList{office};
     QTest::newRow("--engine office")
@@ -391,7 +403,7 @@ void TestCommandLineReducer::jsonNamesTheEngineThatOpenedEachFile_data() {
     QTest::newRow("a file no engine opens") << QStringList{"notes.xls"} << QStringList{"null"};
     QTest::newRow("workers report it too")
         << QStringList{"--jobs", "2", "old.xls", "Quarterly Report ä.xlsx", "strict.xlsx"}
-        << QStringList{office, ooxml, office};
+        << QStringList{xls, ooxml, office};
 }
 
 void TestCommandLineReducer::jsonNamesTheEngineThatOpenedEachFile() {
@@ -438,10 +450,6 @@ QByteArray excel4Worksheet() {
 }
 
 void TestCommandLineReducer::excel4WorkbookIsSavedAsExcel97() {
-    QFile old(work_.filePath(QStringLiteral("ledger 1993.xls")));
-    QVERIFY(old.open(QIODevice::WriteOnly));
-    old.write(excel4Worksheet());
-    old.close();
     QProcess* p = start({QStringLiteral("--output-folder"), QStringLiteral("out"),
                          QStringLiteral("ledger 1993.xls")});
     QVERIFY(p->waitForFinished(120000));
@@ -632,10 +640,10 @@ void TestCommandLineReducer::aWorkbookThatNeedsAMissingOfficeSaysSo() {
     QProcessEnvironment env = process_->processEnvironment();
     env.insert(QStringLiteral("QUILLMARSH_SOFFICE"), QStringLiteral("/nonexistent/soffice"));
     process_->setProcessEnvironment(env);
-    process_->start(
-        QStringLiteral(QUILLMARSH_REDUCE_BINARY),
-        {QStringLiteral("--output-folder"), QStringLiteral("out"), QStringLiteral("old.xls"),
-         QStringLiteral("budget.ods"), QStringLiteral("Quarterly Report ä.xlsx")});
+    process_->start(QStringLiteral(QUILLMARSH_REDUCE_BINARY),
+                    {QStringLiteral("--output-folder"), QStringLiteral("out"),
+                     QStringLiteral("ledger 1993.xls"), QStringLiteral("budget.ods"),
+                     QStringLiteral("Quarterly Report ä.xlsx"), QStringLiteral("old.xls")});
     QVERIFY(process_->waitForFinished(120000));
     QCOMPARE(process_->exitCode(), 1);
     const QStringList lines = QString::fromUtf8(process_->readAllStandardOutput()).split(u'\n');
@@ -646,7 +654,8 @@ void TestCommandLineReducer::aWorkbookThatNeedsAMissingOfficeSaysSo() {
     QCOMPARE(lines[1].section(u'\t', 3), work_.filePath(QStringLiteral("out/budget-reduced.ods")));
     QCOMPARE(lines[2].section(u'\t', 3),
              work_.filePath(QStringLiteral("out/Quarterly Report ä-reduced.xlsx")));
-    QCOMPARE(lines[3], QStringLiteral("2 reduced, 1 failed"));
+    QCOMPARE(lines[3].section(u'\t', 3), work_.filePath(QStringLiteral("out/old-reduced.xls")));
+    QCOMPARE(lines[4], QStringLiteral("3 reduced, 1 failed"));
 }
 
 void TestCommandLineReducer::runningTwiceGivesTheSameFiles() {

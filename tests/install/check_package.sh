@@ -23,10 +23,15 @@ deb=${debs[0]}
 
 depends=$(dpkg-deb -f "$deb" Depends)
 uno_private=$(dpkg-query -W -f='${Version}' uno-libs-private)
-for needed in "libreoffice-calc-nogui | libreoffice-calc" libqt6widgets6 libqt6core6 libuno-sal3 \
-    libuno-cppu3 "uno-libs-private (>= $uno_private)"; do
+for needed in libqt6widgets6 libqt6core6 libuno-sal3 libuno-cppu3 libgsf-1-114 \
+    "uno-libs-private (>= $uno_private)"; do
     [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "Depends lacks $needed: $depends"
 done
+# The office reads only what the program's own engines do not: recommended, not required.
+[[ $depends != *libreoffice-calc* ]] || fail "Depends asks for LibreOffice Calc: $depends"
+recommends=$(dpkg-deb -f "$deb" Recommends)
+[[ ", $recommends," == *", libreoffice-calc-nogui | libreoffice-calc,"* ]] ||
+    fail "Recommends lacks LibreOffice Calc: $recommends"
 [[ $(dpkg-deb -f "$deb" Package) == quillmarsh ]] || fail "package name"
 
 # Every override says why, in a comment right above it.

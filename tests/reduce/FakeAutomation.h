@@ -129,6 +129,7 @@ class FakeEngine : public SpreadsheetEngine {
   public:
     QStringList calls;
     bool createFails = false;
+    bool notInstalled = false;
     bool openFails = false;
     bool writeSaves = false;
     std::function<void()> onWait;
@@ -138,6 +139,7 @@ class FakeEngine : public SpreadsheetEngine {
     QString applicationName() const override { return QStringLiteral("LibreOffice"); }
     std::unique_ptr<SpreadsheetApplication> createApplication() override {
         calls << QStringLiteral("create");
+        if (notInstalled) throw ApplicationNotInstalled(QStringLiteral("not installed"));
         if (createFails) throw AutomationError(QStringLiteral("cannot start"));
         auto app = std::make_unique<FakeApplication>(calls);
         app->openFails = openFails;

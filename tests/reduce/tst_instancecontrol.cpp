@@ -14,6 +14,7 @@ class TestInstanceControl : public QObject {
 
   private slots:
     void checkPassesSilentlyAndKeepsNoInstance();
+    void checkPassesWithoutAnInstalledOffice();
     void checkShowsTheTroubleshootingText();
     void runningOffice_data();
     void runningOffice();
@@ -49,6 +50,16 @@ void TestInstanceControl::checkPassesSilentlyAndKeepsNoInstance() {
     QVERIFY(CheckExcelInstalled(engine, dialogs));
     QCOMPARE(dialogs.boxes.size(), 0);
     QCOMPARE(engine.calls, QStringList{"create"});
+}
+
+void TestInstanceControl::checkPassesWithoutAnInstalledOffice() {
+    // Without LibreOffice at all the program still starts: its own engines read the everyday
+    // formats, and a workbook that needs the office says so in its turn.
+    FakeEngine engine;
+    engine.notInstalled = true;
+    FakeShellDialogs dialogs;
+    QVERIFY(CheckExcelInstalled(engine, dialogs));
+    QCOMPARE(dialogs.boxes.size(), 0);
 }
 
 void TestInstanceControl::checkShowsTheTroubleshootingText() {

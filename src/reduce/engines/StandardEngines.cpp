@@ -6,6 +6,7 @@
 #include "reduce/engines/libreoffice/LibreOfficeEngine.h"
 #include "reduce/engines/ods/OdsEngine.h"
 #include "reduce/engines/ooxml/OoxmlEngine.h"
+#include "reduce/engines/xls/XlsEngine.h"
 
 std::unique_ptr<SpreadsheetEngine> makeStandardEngine(const EngineSettings& settings) {
     std::vector<std::unique_ptr<SpreadsheetEngine>> inProcess;
@@ -13,6 +14,7 @@ std::unique_ptr<SpreadsheetEngine> makeStandardEngine(const EngineSettings& sett
     ooxml.keepFormats = settings.keepFormats;
     inProcess.push_back(makeOoxmlEngine(ooxml));
     inProcess.push_back(makeOdsEngine());
+    inProcess.push_back(makeXlsEngine());
     return makeChosenEngine(settings.choice, makeLibreOfficeEngine(), std::move(inProcess));
 }
 

@@ -16,6 +16,7 @@
 #include "reduce/engines/libreoffice/LibreOfficeEngine.h"
 #include "reduce/engines/ods/OdsEngine.h"
 #include "reduce/engines/ooxml/OoxmlEngine.h"
+#include "reduce/engines/xls/XlsEngine.h"
 #include "support/FileDigest.h"
 
 namespace {
@@ -29,10 +30,11 @@ struct EngineEntry {
 const EngineEntry kEngines[] = {
     {"OOXML", [] { return makeOoxmlEngine(); }},
     {"OpenDocument", [] { return makeOdsEngine(); }},
+    {"Excel 97-2003", [] { return makeXlsEngine(); }},
     {"LibreOffice", [] { return makeLibreOfficeEngine(); }},
 };
 
-const char* const kFormats[] = {"xlsx", "xlsm", "xltx", "xls", "ods", "ots"};
+const char* const kFormats[] = {"xlsx", "xlsm", "xltx", "xls", "xlt", "ods", "ots"};
 
 // One cell of the copy: its formula (or value as typed) and the text it shows. Sheets and
 // cells are numbered from 1.
@@ -86,7 +88,9 @@ QStringList rows(std::initializer_list<const char*> list) {
 
 const QStringList kPlain = rows({"......", "......", "......", "......", "......", "......"});
 
-bool isXls(const QString& extension) { return extension == QLatin1String("xls"); }
+bool isXls(const QString& extension) {
+    return extension == QLatin1String("xls") || extension == QLatin1String("xlt");
+}
 bool isOds(const QString& extension) {
     return extension == QLatin1String("ods") || extension == QLatin1String("ots");
 }
