@@ -1,5 +1,6 @@
 #include "reduce/InProcessEngine.h"
 
+#include <QFileInfo>
 #include <QThread>
 
 int InProcessWorksheet::lastFilledRow() {
@@ -85,4 +86,25 @@ void InProcessApplication::requireRunning() const {
     if (quit_) {
         throw AutomationError(QStringLiteral("This application has already ended."));
     }
+}
+
+InProcessEngine::InProcessEngine(QString name, QString shortName, QStringList extensions,
+                                 InProcessApplication::Opener open,
+                                 std::chrono::milliseconds waitDuration)
+    : name_(std::move(name)),
+      shortName_(std::move(shortName)),
+      extensions_(std::move(extensions)),
+      open_(std::move(open)),
+      waitDuration_(waitDuration) {}
+
+bool InProcessEngine::readsFormatOf(const QString& path) const {
+    return extensions_.contains(QFileInfo(path).suffix().toLower());
+}
+
+std::unique_ptr<SpreadsheetApplication> InProcessEngine::createApplication() {
+    return std::make_unique<InProcessApplication>(name_, open_, waitDuration_);
+}
+
+std::unique_ptr<SpreadsheetApplication> InProcessEngine::attachToRunning() {
+    throw AutomationError(QStringLiteral("The %1 has no running application.").arg(shortName_));
 }

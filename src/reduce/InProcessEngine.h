@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -61,4 +62,25 @@ class InProcessApplication : public SpreadsheetApplication {
     std::chrono::milliseconds waitDuration_;
     std::vector<std::unique_ptr<Workbook>> workbooks_;
     bool quit_ = false;
+};
+
+// An engine that reads files itself: the extensions of the formats it is meant for, and how it
+// opens one. It has no application running on its own to attach to.
+class InProcessEngine : public SpreadsheetEngine {
+  public:
+    // name is what its applications report; shortName names it in messages ("OOXML engine").
+    InProcessEngine(QString name, QString shortName, QStringList extensions,
+                    InProcessApplication::Opener open, std::chrono::milliseconds waitDuration);
+
+    QString applicationName() const override { return name_; }
+    bool readsFormatOf(const QString& path) const override;
+    std::unique_ptr<SpreadsheetApplication> createApplication() override;
+    std::unique_ptr<SpreadsheetApplication> attachToRunning() override;
+
+  private:
+    QString name_;
+    QString shortName_;
+    QStringList extensions_;
+    InProcessApplication::Opener open_;
+    std::chrono::milliseconds waitDuration_;
 };

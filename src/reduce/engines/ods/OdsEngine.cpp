@@ -57,35 +57,15 @@ class OdsWorkbook : public Workbook {
     OdsPackage package_;
 };
 
-class OdsEngine : public SpreadsheetEngine {
-  public:
-    explicit OdsEngine(OdsOptions options) : options_(options) {}
-
-    QString applicationName() const override { return QLatin1String(kOdsEngineName); }
-    bool readsFormatOf(const QString& path) const override {
-        const QString suffix = QFileInfo(path).suffix().toLower();
-        return suffix == QLatin1String("ods") || suffix == QLatin1String("ots");
-    }
-    std::unique_ptr<SpreadsheetApplication> createApplication() override {
-        const std::uint64_t bound = options_.partBound;
-        return std::make_unique<InProcessApplication>(
-            QLatin1String(kOdsEngineName),
-            [bound](const QString& path) { return std::make_unique<OdsWorkbook>(path, bound); },
-            options_.waitDuration);
-    }
-    std::unique_ptr<SpreadsheetApplication> attachToRunning() override {
-        throw AutomationError(
-            QStringLiteral("The OpenDocument engine has no running application."));
-    }
-
-  private:
-    OdsOptions options_;
-};
-
 }  // namespace
 
 }  // namespace ods
 
 std::unique_ptr<SpreadsheetEngine> makeOdsEngine(OdsOptions options) {
-    return std::make_unique<ods::OdsEngine>(options);
+    const std::uint64_t bound = options.partBound;
+    return std::make_unique<InProcessEngine>(
+        QLatin1String(kOdsEngineName), QStringLiteral("OpenDocument engine"),
+        QStringList{QStringLiteral("ods"), QStringLiteral("ots")},
+        [bound](const QString& path) { return std::make_unique<ods::OdsWorkbook>(path, bound); },
+        options.waitDuration);
 }

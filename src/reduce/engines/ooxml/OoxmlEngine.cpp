@@ -57,38 +57,19 @@ class OoxmlWorkbook : public Workbook {
     OoxmlPackage package_;
 };
 
-class OoxmlEngine : public SpreadsheetEngine {
-  public:
-    explicit OoxmlEngine(OoxmlOptions options) : options_(options) {}
-
-    QString applicationName() const override { return QLatin1String(kOoxmlEngineName); }
-    bool readsFormatOf(const QString& path) const override {
-        const QString suffix = QFileInfo(path).suffix().toLower();
-        return suffix == QLatin1String("xlsx") || suffix == QLatin1String("xlsm") ||
-               suffix == QLatin1String("xltx") || suffix == QLatin1String("xltm");
-    }
-    std::unique_ptr<SpreadsheetApplication> createApplication() override {
-        const std::uint64_t bound = options_.partBound;
-        const bool keepFormats = options_.keepFormats;
-        return std::make_unique<InProcessApplication>(
-            QLatin1String(kOoxmlEngineName),
-            [bound, keepFormats](const QString& path) {
-                return std::make_unique<OoxmlWorkbook>(path, bound, keepFormats);
-            },
-            options_.waitDuration);
-    }
-    std::unique_ptr<SpreadsheetApplication> attachToRunning() override {
-        throw AutomationError(QStringLiteral("The OOXML engine has no running application."));
-    }
-
-  private:
-    OoxmlOptions options_;
-};
-
 }  // namespace
 
 }  // namespace ooxml
 
 std::unique_ptr<SpreadsheetEngine> makeOoxmlEngine(OoxmlOptions options) {
-    return std::make_unique<ooxml::OoxmlEngine>(options);
+    const std::uint64_t bound = options.partBound;
+    const bool keepFormats = options.keepFormats;
+    return std::make_unique<InProcessEngine>(
+        QLatin1String(kOoxmlEngineName), QStringLiteral("OOXML engine"),
+        QStringList{QStringLiteral("xlsx"), QStringLiteral("xlsm"), QStringLiteral("xltx"),
+                    QStringLiteral("xltm")},
+        [bound, keepFormats](const QString& path) {
+            return std::make_unique<ooxml::OoxmlWorkbook>(path, bound, keepFormats);
+        },
+        options.waitDuration);
 }

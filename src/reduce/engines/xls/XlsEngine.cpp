@@ -53,34 +53,14 @@ class XlsWorkbook : public Workbook {
     XlsPackage package_;
 };
 
-class XlsEngine : public SpreadsheetEngine {
-  public:
-    explicit XlsEngine(XlsOptions options) : options_(options) {}
-
-    QString applicationName() const override { return QLatin1String(kXlsEngineName); }
-    bool readsFormatOf(const QString& path) const override {
-        const QString suffix = QFileInfo(path).suffix().toLower();
-        return suffix == QLatin1String("xls") || suffix == QLatin1String("xlt");
-    }
-    std::unique_ptr<SpreadsheetApplication> createApplication() override {
-        return std::make_unique<InProcessApplication>(
-            QLatin1String(kXlsEngineName),
-            [](const QString& path) { return std::make_unique<XlsWorkbook>(path); },
-            options_.waitDuration);
-    }
-    std::unique_ptr<SpreadsheetApplication> attachToRunning() override {
-        throw AutomationError(
-            QStringLiteral("The Excel 97-2003 engine has no running application."));
-    }
-
-  private:
-    XlsOptions options_;
-};
-
 }  // namespace
 
 }  // namespace xls
 
 std::unique_ptr<SpreadsheetEngine> makeXlsEngine(XlsOptions options) {
-    return std::make_unique<xls::XlsEngine>(options);
+    return std::make_unique<InProcessEngine>(
+        QLatin1String(kXlsEngineName), QStringLiteral("Excel 97-2003 engine"),
+        QStringList{QStringLiteral("xls"), QStringLiteral("xlt")},
+        [](const QString& path) { return std::make_unique<xls::XlsWorkbook>(path); },
+        options.waitDuration);
 }

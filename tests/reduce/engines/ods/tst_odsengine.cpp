@@ -5,8 +5,7 @@
 #include <QtTest>
 
 #include "OdsFixture.h"
-#include "reduce/RecordingProgress.h"
-#include "reduce/WorkbookTrim.h"
+#include "reduce/TrimAndSave.h"
 #include "reduce/engines/ods/OdsEngine.h"
 
 namespace {
@@ -43,15 +42,8 @@ QByteArray repeatedRows(int repeat, const QByteArray& cells) {
     return row(cells, "table:number-rows-repeated=\"" + QByteArray::number(repeat) + "\"");
 }
 
-// Opens, trims with the program's own trim and saves, as the batch run does.
 QStringList reduce(const QString& source, const QString& target, OdsOptions options = {}) {
-    auto application = makeOdsEngine(options)->createApplication();
-    Workbook& workbook = application->openWorkbook(source, false);
-    RecordingProgress progress;
-    ReduceWorkbook(workbook, progress);
-    workbook.saveAs(target);
-    application->quit();
-    return progress.left;
+    return trimAndSave(*makeOdsEngine(options), source, target).left;
 }
 
 QByteArray entryData(const QString& package, const QByteArray& name) {

@@ -6,6 +6,7 @@
 
 #include "reduce/RecordingProgress.h"
 #include "reduce/ReduceProgress.h"
+#include "reduce/TrimAndSave.h"
 #include "reduce/WorkbookTrim.h"
 #include "reduce/engines/ooxml/FidelityPackage.h"
 #include "reduce/engines/ooxml/OoxmlEngine.h"
@@ -20,15 +21,8 @@ const QString kXltx =
 const QString kXlsm = QStringLiteral("application/vnd.ms-excel.sheet.macroEnabled.main+xml");
 const QString kXltm = QStringLiteral("application/vnd.ms-excel.template.macroEnabled.main+xml");
 
-// Opens, trims with the program's own trim and saves, as the batch run does.
 void reduce(const QString& source, const QString& target, OoxmlOptions options = {}) {
-    auto engine = makeOoxmlEngine(options);
-    auto application = engine->createApplication();
-    Workbook& workbook = application->openWorkbook(source, false);
-    NoProgress progress;
-    ReduceWorkbook(workbook, progress);
-    workbook.saveAs(target);
-    application->quit();
+    trimAndSave(*makeOoxmlEngine(options), source, target);
 }
 
 // The inflated bytes of one entry of a package, empty when it has none of that name.
@@ -231,19 +225,14 @@ class TestOoxmlEngine : public QObject {
         const QString target = dir.filePath("p-reduced.xlsx");
         b.write(source);
 
-        auto application = makeOoxmlEngine()->createApplication();
-        Workbook& workbook = application->openWorkbook(source, false);
-        RecordingProgress progress;
-        ReduceWorkbook(workbook, progress);
-        workbook.saveAs(target);
-        application->quit();
+        const QStringList reported = trimAndSave(*makeOoxmlEngine(), source, target).left;
 
         const QByteArray sheetAfter = entryData(target, "xl/worksheets/sheet1.xml");
         if (left) {
-            QCOMPARE(progress.left, QStringList{"Locked: The sheet is protected."});
+            QCOMPARE(reported, QStringList{"Locked: The sheet is protected."});
             QCOMPARE(sheetAfter, entryData(source, "xl/worksheets/sheet1.xml"));
         } else {
-            QCOMPARE(progress.left, QStringList{});
+            QCOMPARE(reported, QStringList{});
             QCOMPARE(sheetAfter, worksheetXml("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>"
                                               "</row></sheetData>" +
                                               protection));

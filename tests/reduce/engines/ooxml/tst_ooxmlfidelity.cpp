@@ -7,6 +7,7 @@
 
 #include "WorkbookMaker.h"
 #include "reduce/ReduceProgress.h"
+#include "reduce/TrimAndSave.h"
 #include "reduce/WorkbookTrim.h"
 #include "reduce/engines/libreoffice/LibreOfficeEngine.h"
 #include "reduce/engines/ooxml/FidelityPackage.h"
@@ -16,12 +17,7 @@
 namespace {
 
 void reduceWith(SpreadsheetEngine& engine, const QString& source, const QString& target) {
-    auto application = engine.createApplication();
-    Workbook& workbook = application->openWorkbook(source, false);
-    NoProgress progress;
-    ReduceWorkbook(workbook, progress);
-    workbook.saveAs(target);
-    application->quit();
+    trimAndSave(engine, source, target);
 }
 
 }  // namespace
@@ -113,14 +109,7 @@ class TestOoxmlFidelity : public QObject {
         const QString target = dir_.filePath("formats-native.xlsx");
         formats::Spec spec;
         formats::package(spec).write(source);
-        auto engine = makeOoxmlEngine();
-        auto application = engine->createApplication();
-        Workbook& workbook = application->openWorkbook(source, false);
-        NoProgress progress;
-        ReduceWorkbook(workbook, progress);
-        workbook.saveAs(target);
-        const FormatReport report = workbook.savedFormats();
-        application->quit();
+        const FormatReport report = trimAndSave(*makeOoxmlEngine(), source, target).formats;
         QCOMPARE(report.leftAsTheyAre, QString());
         QVERIFY(report.before && report.after);
         QCOMPARE(report.before->cellFormats, spec.cellFormats);

@@ -5,8 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "reduce/ReduceProgress.h"
-#include "reduce/WorkbookTrim.h"
+#include "reduce/TrimAndSave.h"
 #include "reduce/engines/ooxml/OoxmlEngine.h"
 #include "reduce/engines/ooxml/PackageBuilder.h"
 
@@ -137,18 +136,11 @@ QByteArray compressedEntry(const QString& package, const QByteArray& name) {
     return {};
 }
 
-// Opens, trims and saves as the batch run does; returns what the save did with the formats.
+// What the save did with the formats.
 FormatReport reduce(const QString& source, const QString& target, bool keepFormats = false) {
     OoxmlOptions options;
     options.keepFormats = keepFormats;
-    auto application = makeOoxmlEngine(options)->createApplication();
-    Workbook& workbook = application->openWorkbook(source, false);
-    NoProgress progress;
-    ReduceWorkbook(workbook, progress);
-    workbook.saveAs(target);
-    const FormatReport report = workbook.savedFormats();
-    application->quit();
-    return report;
+    return trimAndSave(*makeOoxmlEngine(options), source, target).formats;
 }
 
 const QByteArray kTable =

@@ -6,8 +6,7 @@
 
 #include "BiffFixture.h"
 #include "CompoundFixture.h"
-#include "reduce/RecordingProgress.h"
-#include "reduce/WorkbookTrim.h"
+#include "reduce/TrimAndSave.h"
 #include "reduce/engines/xls/XlsEngine.h"
 #include "support/FileDigest.h"
 
@@ -15,15 +14,8 @@ using namespace biff;
 
 namespace {
 
-// Opens, trims with the program's own trim and saves, as the batch run does.
 QStringList reduce(const QString& source, const QString& target) {
-    auto application = makeXlsEngine()->createApplication();
-    Workbook& workbook = application->openWorkbook(source, false);
-    RecordingProgress progress;
-    ReduceWorkbook(workbook, progress);
-    workbook.saveAs(target);
-    application->quit();
-    return progress.left;
+    return trimAndSave(*makeXlsEngine(), source, target).left;
 }
 
 // A workbook file holding the stream, with a summary and a macro project beside it.
