@@ -89,8 +89,9 @@ void recordWorkingCopy(const QString& path) {
 
 namespace {
 
-// The recorded working copies of one record that are still the very files recorded.
-QList<QByteArray> survivingCopies(const QString& recordFile, const QDir& dir) {
+// The working copies one record names in dir; with surviving, only those that are still the very
+// files recorded.
+QList<QByteArray> recordedCopies(const QString& recordFile, const QDir& dir, bool surviving) {
     QList<QByteArray> paths;
     QFile record(recordFile);
     if (!record.open(QIODevice::ReadOnly)) {
@@ -110,7 +111,7 @@ QList<QByteArray> survivingCopies(const QString& recordFile, const QDir& dir) {
             QDir::cleanPath(dir.absolutePath())) {
             continue;
         }
-        if (identity(path) == fields[0] + ' ' + fields[1] + ' ' + fields[2]) {
+        if (!surviving || identity(path) == fields[0] + ' ' + fields[1] + ' ' + fields[2]) {
             paths << path;
         }
     }
@@ -134,8 +135,26 @@ void removeWorkingCopiesOfDeadRuns(const QString& folder) {
             st.st_uid != ::getuid()) {
             continue;
         }
-        for (const QByteArray& path : survivingCopies(dir.filePath(name), dir)) {
+        for (const QByteArray& path : recordedCopies(dir.filePath(name), dir, true)) {
             ::unlink(path.constData());
+        }
+        // A run killed while saving leaves the save's temporary file beside its copy: the copy's
+        // name and six letters or digits, as libzip and Qt name them.
+        for (const QByteArray& path : recordedCopies(dir.filePath(name), dir, false)) {
+            const QString copyName = QFileInfo(QFile::decodeName(path)).fileName();
+            const QRegularExpression pending(QLatin1Char('^') +
+                                             QRegularExpression::escape(copyName) +
+                                             QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+            for (const QString& left :
+                 dir.entryList({copyName + QStringLiteral(".*")}, QDir::Files | QDir::Hidden)) {
+                struct stat leftStat {};
+                const QByteArray leftPath = QFile::encodeName(dir.filePath(left));
+                if (pending.match(left).hasMatch() &&
+                    ::lstat(leftPath.constData(), &leftStat) == 0 && S_ISREG(leftStat.st_mode) &&
+                    leftStat.st_uid == ::getuid()) {
+                    ::unlink(leftPath.constData());
+                }
+            }
         }
         QFile::remove(dir.filePath(name));
     }
@@ -146,7 +165,7 @@ void forgetWorkingCopies(const QString& folder) {
     // be saved any more: what is still there goes now rather than at the next start.
     const QDir dir(folder);
     const QString record = recordPath(folder, ::getpid());
-    for (const QByteArray& path : survivingCopies(record, dir)) {
+    for (const QByteArray& path : recordedCopies(record, dir, true)) {
         ::unlink(path.constData());
     }
     QFile::remove(record);

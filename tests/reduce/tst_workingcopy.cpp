@@ -1,7 +1,9 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
@@ -15,6 +17,34 @@ class TestWorkingCopy : public QObject {
     Q_OBJECT
 
   private slots:
+    void aKilledRunsCopiesAndUnfinishedSavesGo() {
+        // A run that died (here: a record left by a process that has ended) while saving
+        // leaves its working copy and the save's temporary file beside it.
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString copy = reserveWorkingCopy(dir.path(), QStringLiteral("xlsx"));
+        const QString name = QFileInfo(copy).fileName();
+        QProcess ended;
+        ended.start(QStringLiteral("sleep"), {QStringLiteral("0.1")});
+        QVERIFY(ended.waitForStarted());
+        const qint64 deadPid = ended.processId();
+        QVERIFY(ended.waitForFinished());
+        QVERIFY(QFile::rename(dir.filePath(QStringLiteral("quillmarsh-%1.working").arg(::getpid())),
+                              dir.filePath(QStringLiteral("quillmarsh-%1.working").arg(deadPid))));
+        for (const QString& other :
+             {name + QStringLiteral(".Ab12Cd"), name + QStringLiteral(".keep"),
+              name + QStringLiteral(".Ab12Cd7"), QStringLiteral("mine.xlsx")}) {
+            QFile f(dir.filePath(other));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+
+        removeWorkingCopiesOfDeadRuns(dir.path());
+
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{"mine.xlsx", name + QStringLiteral(".Ab12Cd7"),
+                              name + QStringLiteral(".keep")}));
+    }
+
     void reservesFreshPrivateFile_data() {
         QTest::addColumn<QString>("extension");
         QTest::newRow("xlsx") << "xlsx";
