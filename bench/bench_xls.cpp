@@ -12,7 +12,7 @@
 #include "ChildPeakMemory.h"
 #include "reduce/engines/libreoffice/LibreOfficeEngine.h"
 #include "reduce/engines/xls/BiffFixture.h"
-#include "reduce/engines/xls/CompoundFixture.h"
+#include "reduce/compound/CompoundFixture.h"
 #include "reduce/engines/xls/XlsEngine.h"
 
 using namespace biff;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "reduce/compound/CompoundFile.h"
 #include "reduce/engines/ooxml/StyleTable.h"
 #include "reduce/package/PackageCopy.h"
 #include "reduce/package/PackageErrors.h"
@@ -147,8 +148,27 @@ struct OoxmlPackage::FormatWork {
     FormatReport report;
 };
 
+namespace {
+
+std::unique_ptr<ZipArchive> openArchive(const QString& path) {
+    try {
+        return std::make_unique<ZipArchive>(path);
+    } catch (const PackageNotTaken&) {
+        // Office keeps a workbook saved with a password to open it inside a compound file; no
+        // engine can read it without that password.
+        if (compound::isEncryptedPackage(path)) {
+            throw AutomationError(QStringLiteral("%1 is encrypted: open it with its password and "
+                                                 "save it without one first.")
+                                      .arg(path));
+        }
+        throw;
+    }
+}
+
+}  // namespace
+
 OoxmlPackage::OoxmlPackage(const QString& path, std::uint64_t partBound, bool keepFormats)
-    : archive_(std::make_unique<ZipArchive>(path)), bound_(partBound), keepFormats_(keepFormats) {
+    : archive_(openArchive(path)), bound_(partBound), keepFormats_(keepFormats) {
     const ZipArchive& zip = *archive_;
     if (!zip.find(QStringLiteral("[Content_Types].xml"))) {
         throw PackageNotTaken(

@@ -4,15 +4,22 @@
 #include <QSaveFile>
 
 #include "reduce/SpreadsheetAutomation.h"
-#include "reduce/engines/xls/CompoundFile.h"
+#include "reduce/compound/CompoundFile.h"
 #include "reduce/engines/xls/RecordStream.h"
 #include "reduce/engines/xls/SubstreamRewrite.h"
+#include "reduce/package/PackageErrors.h"
 
 namespace xls {
 
 XlsPackage::XlsPackage(const QString& path)
-    : path_(path), file_(std::make_unique<CompoundFile>(path)) {
-    RecordReader reader(file_->workbookStream());
+    : path_(path), file_(std::make_unique<compound::CompoundFile>(path)) {
+    // Excel 95 and older keep their workbook as "Book": those are the office's.
+    workbook_ = file_->openStream("Workbook");
+    if (!workbook_) {
+        throw package::PackageNotTaken(
+            QStringLiteral("The compound file holds no Excel 97-2003 workbook stream."));
+    }
+    RecordReader reader(workbook_);
     layout_ = scanWorkbook(reader);
     for (int i = 0; i < int(layout_.sheets.size()); ++i) {
         if (layout_.substreams[std::size_t(layout_.sheets[std::size_t(i)].substream)]
@@ -59,7 +66,7 @@ void XlsPackage::save(const QString& target) {
 }
 
 void XlsPackage::writeWorkbookStream(GsfOutput* output) {
-    RecordReader reader(file_->workbookStream());
+    RecordReader reader(workbook_);
     // Each substream is measured first: the globals name where every sheet starts, and a
     // sheet's index names where its row blocks lie, before any of them is written.
     std::vector<SubstreamLayout> layouts;

@@ -6,12 +6,15 @@
 
 #include "reduce/engines/xls/WorkbookScan.h"
 
-// libgsf's output, named here without its headers.
+// libgsf's input and output, named here without its headers.
+typedef struct _GsfInput GsfInput;
 typedef struct _GsfOutput GsfOutput;
 
-namespace xls {
-
+namespace compound {
 class CompoundFile;
+}  // namespace compound
+
+namespace xls {
 
 // An Excel 97-2003 workbook or template (xls, xlt), read once when opened. Throws
 // PackageNotTaken for what the office should read instead (no compound file, Excel 95 and
@@ -37,7 +40,8 @@ class XlsPackage {
     void writeWorkbookStream(GsfOutput* output);
 
     QString path_;
-    std::unique_ptr<CompoundFile> file_;
+    std::unique_ptr<compound::CompoundFile> file_;
+    GsfInput* workbook_ = nullptr;  // owned by file_
     WorkbookLayout layout_;
     std::vector<int> worksheets_;  // indexes into layout_.sheets
 };

@@ -8,6 +8,7 @@
 #include "reduce/ReduceProgress.h"
 #include "reduce/TrimAndSave.h"
 #include "reduce/WorkbookTrim.h"
+#include "reduce/compound/CompoundFixture.h"
 #include "reduce/engines/ooxml/FidelityPackage.h"
 #include "reduce/engines/ooxml/OoxmlEngine.h"
 #include "reduce/package/PackageErrors.h"
@@ -260,7 +261,7 @@ class TestOoxmlEngine : public QObject {
         QTest::newRow("a cell text of 17 MB") << "text" << true << tooLarge;
         QTest::newRow("white space of 17 MB between rows") << "space" << true << tooLarge;
         QTest::newRow("strict namespaces") << "strict" << false << "strict";
-        QTest::newRow("compound file (encrypted)") << "encrypted" << false << "not a zip";
+        QTest::newRow("the head of a compound file") << "encrypted" << false << "not a zip";
         QTest::newRow("binary workbook") << "binary" << false << "does not take";
         QTest::newRow("rows out of order") << "unordered" << false << "has rows out of order";
         QTest::newRow("a row past the grid")
@@ -369,6 +370,38 @@ class TestOoxmlEngine : public QObject {
             QVERIFY2(e.description().contains(message), qPrintable(e.description()));
         }
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"w.xlsx"});
+    }
+
+    // Office keeps a workbook with a password to open it in a compound file: no engine reads it
+    // without the password, so it is an error that says what to do; a compound file of another
+    // kind (an Excel 97-2003 workbook under a new name) is still the office's.
+    void compoundFilesUnderTheName_data() {
+        QTest::addColumn<QStringList>("streams");
+        QTest::addColumn<bool>("encrypted");
+        QTest::newRow("an encrypted workbook")
+            << QStringList{"EncryptionInfo", "EncryptedPackage"} << true;
+        QTest::newRow("an Excel 97-2003 workbook") << QStringList{"Workbook"} << false;
+    }
+    void compoundFilesUnderTheName() {
+        QFETCH(QStringList, streams);
+        QFETCH(bool, encrypted);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("locked.xlsx");
+        CompoundContent content;
+        for (const QString& s : streams) content.streams.insert(s, QByteArray(700, 'x'));
+        writeCompoundFile(path, content);
+        auto application = makeOoxmlEngine()->createApplication();
+        try {
+            application->openWorkbook(path, false);
+            QFAIL("opened");
+        } catch (const WorkbookNotTaken& e) {
+            QVERIFY2(!encrypted, qPrintable(e.description()));
+        } catch (const AutomationError& e) {
+            QVERIFY2(encrypted, qPrintable(e.description()));
+            QCOMPARE(e.description(), path + QStringLiteral(" is encrypted: open it with its "
+                                                            "password and save it without one "
+                                                            "first."));
+        }
     }
 
     // A failed save leaves nothing at the target.

@@ -5,7 +5,7 @@
 #include <QtTest>
 
 #include "BiffFixture.h"
-#include "CompoundFixture.h"
+#include "reduce/compound/CompoundFixture.h"
 #include "reduce/TrimAndSave.h"
 #include "reduce/engines/xls/XlsEngine.h"
 #include "support/FileDigest.h"

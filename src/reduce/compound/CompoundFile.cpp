@@ -1,4 +1,4 @@
-#include "reduce/engines/xls/CompoundFile.h"
+#include "reduce/compound/CompoundFile.h"
 
 #include <unistd.h>
 
@@ -10,7 +10,7 @@
 
 #include "reduce/package/PackageErrors.h"
 
-namespace xls {
+namespace compound {
 
 using package::PackageDamaged;
 using package::PackageNotTaken;
@@ -70,8 +70,8 @@ void copyClassId(GsfInput* from, GsfOutput* to) {
     }
 }
 
-void copyStorage(GsfInfile* from, GsfOutfile* to, GsfInput* workbook,
-                 const std::function<void(GsfOutput*)>& writeWorkbook) {
+void copyStorage(GsfInfile* from, GsfOutfile* to, GsfInput* replaced,
+                 const std::function<void(GsfOutput*)>& writeReplaced) {
     const int count = gsf_infile_num_children(from);
     for (int i = 0; i < count; ++i) {
         const char* name = gsf_infile_name_by_index(from, i);
@@ -85,10 +85,10 @@ void copyStorage(GsfInfile* from, GsfOutfile* to, GsfInput* workbook,
         if (!out) failWrite(QStringLiteral("an entry could not be added"));
         if (storage) {
             copyClassId(child.get(), out.get());
-            copyStorage(GSF_INFILE(child.get()), GSF_OUTFILE(out.get()), workbook, writeWorkbook);
-        } else if (from == GSF_INFILE(gsf_input_container(workbook)) &&
-                   std::strcmp(name, gsf_input_name(workbook)) == 0) {
-            writeWorkbook(out.get());
+            copyStorage(GSF_INFILE(child.get()), GSF_OUTFILE(out.get()), replaced, writeReplaced);
+        } else if (replaced && from == GSF_INFILE(gsf_input_container(replaced)) &&
+                   std::strcmp(name, gsf_input_name(replaced)) == 0) {
+            writeReplaced(out.get());
         } else if (!gsf_input_copy(child.get(), out.get())) {
             throw PackageDamaged(
                 QStringLiteral("The workbook is damaged: the stream \"%1\" cannot be read.")
@@ -113,31 +113,55 @@ CompoundFile::CompoundFile(const QString& path) {
     if (!root_) {
         throw PackageNotTaken(QStringLiteral("%1 is not a compound file.").arg(path));
     }
+}
+
+bool CompoundFile::hasEntry(const char* name) const {
     const int count = gsf_infile_num_children(root_.get());
     for (int i = 0; i < count; ++i) {
-        const char* name = gsf_infile_name_by_index(root_.get(), i);
-        if (name && g_ascii_strcasecmp(name, "Workbook") == 0) {
-            workbook_.reset(gsf_infile_child_by_index(root_.get(), i));
-            if (!workbook_) {
-                // libgsf refuses a stream whose stated size or sector chain does not fit
-                // the file.
-                throw PackageDamaged(
-                    QStringLiteral("The workbook is damaged: its workbook stream cannot be read."));
-            }
-            workbookName_ = QString::fromUtf8(name);
-            break;
-        }
+        const char* entry = gsf_infile_name_by_index(root_.get(), i);
+        if (entry && g_ascii_strcasecmp(entry, name) == 0) return true;
     }
-    if (!workbook_ || isStorage(workbook_.get())) {
-        throw PackageNotTaken(
-            QStringLiteral("The compound file holds no Excel 97-2003 workbook stream."));
+    return false;
+}
+
+GsfInput* CompoundFile::openStream(const char* name) {
+    stream_.reset();
+    const int count = gsf_infile_num_children(root_.get());
+    for (int i = 0; i < count; ++i) {
+        const char* entry = gsf_infile_name_by_index(root_.get(), i);
+        if (!entry || g_ascii_strcasecmp(entry, name) != 0) continue;
+        GsfRef<GsfInput> stream(gsf_infile_child_by_index(root_.get(), i));
+        if (!stream) {
+            // libgsf refuses a stream whose stated size or sector chain does not fit the file.
+            throw PackageDamaged(
+                QStringLiteral("The workbook is damaged: its stream \"%1\" cannot be read.")
+                    .arg(QString::fromUtf8(entry)));
+        }
+        if (!isStorage(stream.get())) stream_ = std::move(stream);
+        break;
+    }
+    return stream_.get();
+}
+
+bool isEncryptedPackage(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) ||
+        file.read(8) != QByteArrayLiteral("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+        return false;
+    }
+    file.close();
+    try {
+        const CompoundFile compound(path);
+        return compound.hasEntry("EncryptedPackage") && compound.hasEntry("EncryptionInfo");
+    } catch (const AutomationError&) {
+        return false;
     }
 }
 
 CompoundFile::~CompoundFile() = default;
 
 void CompoundFile::saveCopy(const QString& target,
-                            const std::function<void(GsfOutput*)>& writeWorkbook) {
+                            const std::function<void(GsfOutput*)>& writeStream) {
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly)) failWrite(file.errorString());
     const int fd = ::dup(file.handle());
@@ -158,11 +182,11 @@ void CompoundFile::saveCopy(const QString& target,
         GsfRef<GsfOutfile> out(gsf_outfile_msole_new(sink.get()));
         if (!out) failWrite(QStringLiteral("no compound file output"));
         copyClassId(GSF_INPUT(root_.get()), GSF_OUTPUT(out.get()));
-        copyStorage(root_.get(), out.get(), workbook_.get(), writeWorkbook);
+        copyStorage(root_.get(), out.get(), stream_.get(), writeStream);
         closeOutput(GSF_OUTPUT(out.get()));
     }
     closeOutput(sink.get());
     if (!file.commit()) failWrite(file.errorString());
 }
 
-}  // namespace xls
+}  // namespace compound
