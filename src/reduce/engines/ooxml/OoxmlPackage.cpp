@@ -119,6 +119,7 @@ struct SplicedSource {
 
 SheetCut OoxmlSheet::writtenCut() const {
     SheetCut written = cut;
+    written.definedFirstColumn = facts.definedFirstColumn;
     // A sheet without a filled cell is not cut, and a protected one is left as it is.
     if (facts.lastFilledRow == 0 || facts.protectedSheet) {
         return written;
@@ -139,7 +140,8 @@ bool OoxmlSheet::needsRewrite() const {
            facts.lastSpanColumn > w.lastColumn ||
            facts.dimensionLastRow > std::min(w.lastRow, w.keptLastRow) ||
            facts.dimensionLastColumn > std::min(w.lastColumn, w.keptLastColumn) ||
-           facts.mergeLastRow > w.lastRow || facts.mergeLastColumn > w.lastColumn;
+           facts.mergeLastRow > w.lastRow || facts.mergeLastColumn > w.lastColumn ||
+           facts.definedLastColumn > w.lastColumn;
 }
 
 // What a save does with the formats: the plan, when they are taken, and what to report.

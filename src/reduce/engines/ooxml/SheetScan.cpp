@@ -131,6 +131,13 @@ class SheetScanner : public XmlHandler {
         }
         if (depth == 3 && inColumns_ && local && !std::strcmp(local, "col")) {
             useFormat(attribute(attributes, "style"), 0, 0);
+            const char* min = attribute(attributes, "min");
+            const char* max = attribute(attributes, "max");
+            const int first = min ? std::max(std::atoi(min), 1) : 1;
+            const int last = max ? std::max(std::atoi(max), first) : first;
+            facts.definedFirstColumn =
+                facts.definedFirstColumn ? std::min(facts.definedFirstColumn, first) : first;
+            facts.definedLastColumn = std::max(facts.definedLastColumn, last);
             return;
         }
         if (depth == 3 && inMerges_ && local && !std::strcmp(local, "mergeCell")) {

@@ -27,6 +27,10 @@ struct SheetFacts {
     int dimensionLastColumn = 0;
     int mergeLastRow = 0;
     int mergeLastColumn = 0;
+    // The column definitions (<col min max>): the first column any of them starts at and the
+    // last one any reaches; 0 when there are none.
+    int definedFirstColumn = 0;
+    int definedLastColumn = 0;
 
     // The sheet is protected (<sheetProtection sheet="1">): it is left as it is.
     bool protectedSheet = false;

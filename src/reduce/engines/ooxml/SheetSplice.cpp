@@ -264,6 +264,9 @@ void SheetSplicer::startElement(const char* name, const char** attributes) {
                 }
             } else if (!std::strcmp(local, "cols")) {
                 inColumns_ = true;
+                if (cutting_ && cut_.definedFirstColumn > cut_.lastColumn) {
+                    beginDrop(at);  // no definition is left
+                }
             } else if (!cutting_) {
                 // nothing is clipped
             } else if (!std::strcmp(local, "dimension")) {
@@ -356,11 +359,29 @@ void SheetSplicer::startCell(std::int64_t at, int length, const char** attribute
 }
 
 void SheetSplicer::startColumn(std::int64_t at, int length, const char** attributes) {
-    if (formats_) {
-        if (auto tag = renumbered(rawTag(at, length), attributes, "style")) {
-            replaceTag(at, length, *tag);
+    if (dropping_) return;
+    // Widths and formats of the columns past the cut go with them, as the cells do.
+    std::optional<QByteArray> tag;
+    if (cutting_) {
+        const char* min = attribute(attributes, "min");
+        const char* max = attribute(attributes, "max");
+        const int first = min ? std::max(std::atoi(min), 1) : 1;
+        const int last = max ? std::max(std::atoi(max), first) : first;
+        if (first > cut_.lastColumn) {
+            beginDrop(at);
+            return;
+        }
+        if (last > cut_.lastColumn) {
+            tag = withAttribute(rawTag(at, length), "max", QByteArray::number(cut_.lastColumn));
         }
     }
+    if (formats_) {
+        if (auto renumberedTag =
+                renumbered(tag.value_or(rawTag(at, length)), attributes, "style")) {
+            tag = renumberedTag;
+        }
+    }
+    if (tag) replaceTag(at, length, *tag);
 }
 
 std::optional<QByteArray> SheetSplicer::renumbered(const QByteArray& tag, const char** attributes,

@@ -20,6 +20,9 @@ struct SheetCut {
     int lastColumn = kMaxColumns;
     int keptLastRow = kMaxRows;
     int keptLastColumn = kMaxColumns;
+    // The first column any column definition starts at (0: none); when the cut leaves out every
+    // one, the <cols> element goes, since it may not stand empty.
+    int definedFirstColumn = 0;
 };
 
 // A spans value clipped to lastColumn; nullopt when no range is left.

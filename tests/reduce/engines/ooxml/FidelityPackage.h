@@ -78,6 +78,8 @@ inline QByteArray dataSheetIn() {
 inline QByteArray dataSheetOut() {
     QByteArray head = kDataHead;
     head.replace("<dimension ref=\"A1:Z1000\"/>", "<dimension ref=\"A1:G14\"/>");
+    // The column widths past G go with the columns.
+    head.replace("<col min=\"1\" max=\"26\"", "<col min=\"1\" max=\"7\"");
     return worksheetXml(head + kRow1Out + kRows2to4 + kRow4Out + kRow5 + "</sheetData>" +
                         kMergesOut + kDataTail);
 }

@@ -129,6 +129,33 @@ class TestSheetSplice : public QObject {
             << QByteArray(
                    "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>\n"
                    "<pageMargins left=\"0.7\"/>");
+        // Widths and formats of the columns past the cut go with them.
+        const QByteArray cols =
+            "<cols><col min=\"1\" max=\"2\" width=\"9\" customWidth=\"1\"/>"
+            "<col min=\"3\" max=\"16384\" width=\"5\" style=\"0\"/>"
+            "<col min=\"20\" max=\"30\" hidden=\"1\"/></cols>";
+        const QByteArray wide =
+            "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>"
+            "<c r=\"E1\" s=\"0\"/></row></sheetData>";
+        QTest::newRow("column definitions past the cut go, one crossing it is clipped")
+            << cols + wide << 1 << 4
+            << QByteArray(
+                   "<cols><col min=\"1\" max=\"2\" width=\"9\" customWidth=\"1\"/>"
+                   "<col min=\"3\" max=\"4\" width=\"5\" style=\"0\"/></cols>"
+                   "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"E1\" "
+                   "s=\"0\"/></row></sheetData>")
+                   .replace("<c r=\"E1\" s=\"0\"/>", "");
+        QTest::newRow("no column definition left: the element goes")
+            << QByteArray(
+                   "<cols><col min=\"5\" max=\"9\" width=\"3\"/>"
+                   "<col min=\"12\" max=\"12\" width=\"3\"/></cols>") +
+                   wide
+            << 1 << 2
+            << QByteArray("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>");
+        const QByteArray kept = "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>";
+        QTest::newRow("column definitions stay when only rows go")
+            << cols + kept + "<row r=\"5\" s=\"0\" customFormat=\"1\"/></sheetData>" << 1 << 16384
+            << cols + kept + "</sheetData>";
         QTest::newRow("comments, instructions and text come through")
             << QByteArray(
                    "<sheetData><!-- kept --><row r=\"1\"><c r=\"A1\" t=\"inlineStr\">"
