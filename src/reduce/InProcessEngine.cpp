@@ -108,3 +108,9 @@ std::unique_ptr<SpreadsheetApplication> InProcessEngine::createApplication() {
 std::unique_ptr<SpreadsheetApplication> InProcessEngine::attachToRunning() {
     throw AutomationError(QStringLiteral("The %1 has no running application.").arg(shortName_));
 }
+
+void requireWorksheet(int index, int count) {
+    if (index < 1 || index > count) {
+        throw AutomationError(QStringLiteral("There is no worksheet %1.").arg(index));
+    }
+}

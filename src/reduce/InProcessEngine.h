@@ -36,6 +36,9 @@ class InProcessWorksheet : public Worksheet {
     void checkClear(int first, int count, int lastFilled, int lastUsed, const char* what) const;
 };
 
+// Throws for a worksheet number (from 1) that a workbook of count worksheets does not have.
+void requireWorksheet(int index, int count);
+
 // The application of such an engine: an object of its own, as an office's would be, holding the
 // workbooks it opened. openWorkbook reads a workbook with the given function, which throws
 // WorkbookNotTaken for one to hand to another engine.

@@ -1,6 +1,5 @@
 #include "reduce/engines/ods/OdsEngine.h"
 
-#include <QFileInfo>
 #include <algorithm>
 #include <climits>
 
@@ -46,9 +45,7 @@ class OdsWorkbook : public Workbook {
 
     int worksheetCount() override { return int(package_.sheets().size()); }
     std::unique_ptr<Worksheet> worksheet(int index) override {
-        if (index < 1 || index > worksheetCount()) {
-            throw AutomationError(QStringLiteral("There is no worksheet %1.").arg(index));
-        }
+        requireWorksheet(index, worksheetCount());
         return std::make_unique<OdsWorksheet>(package_.sheets()[index - 1]);
     }
     void saveAs(const QString& path) override { package_.save(path); }

@@ -1,6 +1,5 @@
 #include "reduce/engines/ooxml/OoxmlEngine.h"
 
-#include <QFileInfo>
 #include <algorithm>
 #include <vector>
 
@@ -45,9 +44,7 @@ class OoxmlWorkbook : public Workbook {
 
     int worksheetCount() override { return int(package_.worksheets().size()); }
     std::unique_ptr<Worksheet> worksheet(int index) override {
-        if (index < 1 || index > worksheetCount()) {
-            throw AutomationError(QStringLiteral("There is no worksheet %1.").arg(index));
-        }
+        requireWorksheet(index, worksheetCount());
         return std::make_unique<OoxmlWorksheet>(package_.worksheets()[index - 1]);
     }
     void saveAs(const QString& path) override { package_.save(path); }

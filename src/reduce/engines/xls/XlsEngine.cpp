@@ -1,6 +1,5 @@
 #include "reduce/engines/xls/XlsEngine.h"
 
-#include <QFileInfo>
 #include <algorithm>
 
 #include "reduce/InProcessEngine.h"
@@ -41,9 +40,7 @@ class XlsWorkbook : public Workbook {
 
     int worksheetCount() override { return package_.worksheetCount(); }
     std::unique_ptr<Worksheet> worksheet(int index) override {
-        if (index < 1 || index > worksheetCount()) {
-            throw AutomationError(QStringLiteral("There is no worksheet %1.").arg(index));
-        }
+        requireWorksheet(index, worksheetCount());
         return std::make_unique<XlsWorksheet>(package_.worksheet(index - 1),
                                               package_.worksheetName(index - 1));
     }

@@ -1,13 +1,11 @@
 #include "reduce/engines/xls/XlsPackage.h"
 
-#include <QFile>
-#include <QSaveFile>
-
 #include "reduce/SpreadsheetAutomation.h"
 #include "reduce/compound/CompoundFile.h"
 #include "reduce/engines/xls/RecordStream.h"
 #include "reduce/engines/xls/SubstreamRewrite.h"
 #include "reduce/package/PackageErrors.h"
+#include "shell/FileCopy.h"
 
 namespace xls {
 
@@ -45,20 +43,10 @@ void XlsPackage::save(const QString& target) {
     for (const Substream& s : layout_.substreams) cut = cut || s.isCut();
     if (!cut) {
         // Nothing to leave out: the copy is the workbook, byte for byte.
-        QFile source(path_);
-        QSaveFile copy(target);
-        if (!source.open(QIODevice::ReadOnly) || !copy.open(QIODevice::WriteOnly)) {
-            throw AutomationError(
-                QStringLiteral("The workbook could not be copied: %1")
-                    .arg(source.isOpen() ? copy.errorString() : source.errorString()));
-        }
-        char buffer[1 << 16];
-        for (qint64 n; (n = source.read(buffer, sizeof buffer)) > 0;) {
-            if (copy.write(buffer, n) != n) break;
-        }
-        if (source.error() != QFileDevice::NoError || !copy.commit()) {
-            throw AutomationError(
-                QStringLiteral("The workbook could not be copied: %1").arg(copy.errorString()));
+        try {
+            copyFileReplacing(path_, target);
+        } catch (const DescribedError& e) {
+            throw AutomationError(e.description());
         }
         return;
     }
