@@ -35,6 +35,10 @@ namespace {
 // The client side of UNO, bootstrapped once per program from the office's own type data.
 Reference<css::uno::XComponentContext> localContext() {
     static Reference<css::uno::XComponentContext> context = [] {
+        // The bridge writes to the office's socket, and an office that crashes or is killed
+        // mid-call closes it: that write must come back as an error for the call, not as a
+        // signal that ends the program (or a test harness's crash handler).
+        ::signal(SIGPIPE, SIG_IGN);
         ::setenv("URE_BOOTSTRAP",
                  "vnd.sun.star.pathname:" QUILLMARSH_LO_PROGRAM_DIR "/fundamentalrc", 0);
         try {

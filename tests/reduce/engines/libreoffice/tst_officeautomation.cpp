@@ -243,6 +243,11 @@ void TestOfficeAutomation::killedOfficeFailsTheNextCall() {
     QVERIFY(office > 0);
     QCOMPARE(officeSocketsOf(::getpid()).size(), socketsBefore.size() + 1);
     QVERIFY(!(singleInstanceSockets() - singleBefore).isEmpty());
+    // A write to the socket of an office that has just died raises SIGPIPE, which would end
+    // this process, not fail the call: talking to an office must have it ignored.
+    struct sigaction brokenPipe {};
+    QCOMPARE(::sigaction(SIGPIPE, nullptr, &brokenPipe), 0);
+    QVERIFY(brokenPipe.sa_handler == SIG_IGN);
     ::kill(office, SIGKILL);
     try {
         application->workbook(1).worksheetCount();
