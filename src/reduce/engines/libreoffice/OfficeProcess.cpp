@@ -70,10 +70,11 @@ OfficeProcess::OfficeProcess(const QString& sofficePath, std::chrono::millisecon
     // Only the formats no in-process engine reads need the office: say so for the file, rather
     // than report an office that ended before it answered.
     if (!QFileInfo(sofficePath).isExecutable()) {
-        throw ApplicationNotInstalled(QStringLiteral("This workbook needs LibreOffice Calc, which was not "
-                                             "found at %1. Install LibreOffice Calc (the Debian "
-                                             "package libreoffice-calc) to reduce it.")
-                                  .arg(sofficePath));
+        throw ApplicationNotInstalled(
+            QStringLiteral("This workbook needs LibreOffice Calc, which was not "
+                           "found at %1. Install LibreOffice Calc (the Debian "
+                           "package libreoffice-calc) to reduce it.")
+                .arg(sofficePath));
     }
     if (!profile_.isValid()) {
         throw AutomationError(

@@ -12,6 +12,7 @@
 namespace ooxml {
 
 using package::attribute;
+using package::PackageDamaged;
 using package::PackageNotTaken;
 using package::parseEntry;
 using package::XmlHandler;
@@ -220,6 +221,13 @@ class SheetScanner : public XmlHandler {
         throw PackageNotTaken(QStringLiteral("The worksheet %1 %2.").arg(partName_, why));
     }
 
+    // Sheet data no spreadsheet writes: hostile or broken, so it goes to no other engine either
+    // (an office given such a file may read it for minutes).
+    [[noreturn]] void damaged(const QString& why) {
+        throw PackageDamaged(
+            QStringLiteral("The worksheet %1 is damaged: it %2.").arg(partName_, why));
+    }
+
     // The formats stay as they are; the first reason is the one told.
     void leaveFormats(const QString& why) {
         if (facts.formatsLeft.isEmpty()) {
@@ -276,23 +284,23 @@ class SheetScanner : public XmlHandler {
         if (const char* r = attribute(attributes, "r")) {
             row = 0;
             if (!*r) {
-                notTaken(QStringLiteral("has a row without a valid number"));
+                damaged(QStringLiteral("has a row without a valid number"));
             }
             for (const char* p = r; *p; ++p) {
                 if (*p < '0' || *p > '9') {
-                    notTaken(QStringLiteral("has a row without a valid number"));
+                    damaged(QStringLiteral("has a row without a valid number"));
                 }
                 if (row > kMaxRows) {
-                    notTaken(kPastLastRow);
+                    damaged(kPastLastRow);
                 }
                 row = row * 10 + (*p - '0');
             }
         }
         if (row > kMaxRows) {
-            notTaken(kPastLastRow);
+            damaged(kPastLastRow);
         }
         if (row <= row_) {
-            notTaken(QStringLiteral("has rows out of order"));
+            damaged(QStringLiteral("has rows out of order"));
         }
         row_ = row;
         column_ = 0;
@@ -319,21 +327,21 @@ class SheetScanner : public XmlHandler {
                 case ReferenceFault::None:
                     break;
                 case ReferenceFault::NotAReference:
-                    notTaken(QStringLiteral("has a cell without a valid reference"));
+                    damaged(QStringLiteral("has a cell without a valid reference"));
                 case ReferenceFault::PastLastRow:
-                    notTaken(kPastLastRow);
+                    damaged(kPastLastRow);
                 case ReferenceFault::PastLastColumn:
-                    notTaken(kPastLastColumn);
+                    damaged(kPastLastColumn);
             }
             if (row != row_) {
-                notTaken(QStringLiteral("has a cell whose reference does not match its row"));
+                damaged(QStringLiteral("has a cell whose reference does not match its row"));
             }
         }
         if (column > kMaxColumns) {
-            notTaken(kPastLastColumn);
+            damaged(kPastLastColumn);
         }
         if (column <= column_) {
-            notTaken(QStringLiteral("has cells out of order"));
+            damaged(QStringLiteral("has cells out of order"));
         }
         column_ = column;
         useFormat(attribute(attributes, "s"), row_, column);

@@ -59,8 +59,9 @@ struct SheetFacts {
 
 // Reads a worksheet part once. emptyStrings tells which shared strings are empty; with
 // trackFormats the places that name cell formats are noted too. Throws
-// PackageNotTaken when the sheet data is not laid out as this engine expects (rows or cells
-// out of order, elements it does not know), PackageDamaged when it cannot be read.
+// PackageNotTaken when the sheet holds what this engine does not know (strict namespaces,
+// elements it does not know), PackageDamaged when it cannot be read or breaks the format's
+// own rules (rows or cells out of order or past the grid).
 SheetFacts scanSheet(const package::ZipArchive& archive, std::uint64_t index, std::uint64_t bound,
                      const std::vector<bool>& emptyStrings, bool trackFormats = false);
 

@@ -243,7 +243,9 @@ class TestOoxmlEngine : public QObject {
     // Packages it must not take or cannot read: a clear description, and nothing written.
     void refuses_data() {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<bool>("damaged");  // else: not taken, for the office
+        // Damaged: no engine gets it. Else not taken, for the office. Sheet data against the
+        // format's own rules is damaged: an office may read a hostile one for minutes.
+        QTest::addColumn<bool>("damaged");
         QTest::addColumn<QString>("message");
         QTest::newRow("truncated zip") << "truncated" << true << "The workbook package is damaged";
         QTest::newRow("duplicate entry names") << "duplicate" << true << "twice";
@@ -263,16 +265,16 @@ class TestOoxmlEngine : public QObject {
         QTest::newRow("strict namespaces") << "strict" << false << "strict";
         QTest::newRow("the head of a compound file") << "encrypted" << false << "not a zip";
         QTest::newRow("binary workbook") << "binary" << false << "does not take";
-        QTest::newRow("rows out of order") << "unordered" << false << "has rows out of order";
+        QTest::newRow("rows out of order") << "unordered" << true << "has rows out of order";
         QTest::newRow("a row past the grid")
-            << "row past" << false << "has a row past 1,048,576, the last row of a worksheet";
+            << "row past" << true << "has a row past 1,048,576, the last row of a worksheet";
         QTest::newRow("a cell past the grid's rows")
-            << "cell row past" << false << "has a row past 1,048,576, the last row of a worksheet";
+            << "cell row past" << true << "has a row past 1,048,576, the last row of a worksheet";
         QTest::newRow("a cell past column XFD")
-            << "column past" << false
+            << "column past" << true
             << "has a cell past column XFD, the last column of a worksheet";
         QTest::newRow("a cell without a reference")
-            << "bad reference" << false << "has a cell without a valid reference";
+            << "bad reference" << true << "has a cell without a valid reference";
     }
     void refuses() {
         QFETCH(QString, kind);
