@@ -116,6 +116,7 @@ class TestCommandLineBatch : public QObject {
     void jobsKeepTheOrderAndTheResults();
     void checkOfAFolderTreeWritesNothing();
     void progressLineOnlyOnATerminal();
+    void interruptEndsEveryWorkerAndOffice_data();
     void interruptEndsEveryWorkerAndOffice();
     void aWorkerEndedBySignalFailsItsFile_data();
     void aWorkerEndedBySignalFailsItsFile();
@@ -352,28 +353,39 @@ void TestCommandLineBatch::progressLineOnlyOnATerminal() {
     QCOMPARE(p->readAllStandardError(), QByteArray());
 }
 
+void TestCommandLineBatch::interruptEndsEveryWorkerAndOffice_data() {
+    QTest::addColumn<int>("jobs");
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT, two jobs") << 2 << int(SIGINT);
+    QTest::newRow("SIGTERM, one process") << 1 << int(SIGTERM);  // what timeout(1) sends
+}
+
 void TestCommandLineBatch::interruptEndsEveryWorkerAndOffice() {
-    QVERIFY(QDir(work_.path()).mkpath(QStringLiteral("interrupted")));
+    QFETCH(int, jobs);
+    QFETCH(int, signal);
+    const QString out = newOutputFolder();
+    const QSet<QString> socketsBefore = singleInstanceSockets();
     // Office engines, so that each worker has an office to end.
-    QProcess* p = start({"--jobs", "2", "--engine", "office", "--output-folder", "interrupted",
-                         "Quarterly ä.xlsx", "budget.ods", "Quarterly ä.xlsx"});
+    QProcess* p = start({"--jobs", QString::number(jobs), "--engine", "office", "--output-folder",
+                         out, "Quarterly ä.xlsx", "budget.ods", "Quarterly ä.xlsx"});
     QVERIFY(p->waitForStarted());
     const qint64 pid = p->processId();
-    // Both workers have their office.
+    // Each worker (or the one process) has its office.
+    const auto runners = [&] { return jobs > 1 ? childrenOf(pid) : QList<qint64>{pid}; };
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
-            const QList<qint64> workers = childrenOf(pid);
+            const QList<qint64> workers = runners();
             int withOffice = 0;
             for (qint64 worker : workers) {
                 withOffice += officeProcessesOf(worker).isEmpty() ? 0 : 1;
             }
-            return withOffice == 2;
+            return withOffice == jobs;
         }(),
         120000);
-    const QList<qint64> workers = childrenOf(pid);
+    const QList<qint64> workers = runners();
     // To the program alone, as a service manager would send it: it ends its workers itself.
-    ::kill(pid_t(pid), SIGINT);
-    finish(p, 128 + SIGINT);
+    ::kill(pid_t(pid), signal);
+    finish(p, 128 + signal);
     for (qint64 worker : workers) {
         QVERIFY(officeProcessesOf(worker).isEmpty());
         QVERIFY(!QFile::exists(QStringLiteral("/proc/%1/cmdline").arg(worker)) ||
@@ -383,7 +395,11 @@ void TestCommandLineBatch::interruptEndsEveryWorkerAndOffice() {
         QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     QVERIFY(!lines.isEmpty());
     QCOMPARE(lines.last(), QStringLiteral("interrupted: 0 reduced, 0 failed, 3 not started"));
+    QCOMPARE(entriesOf(out), QStringList());
     QCOMPARE(entriesOf(temp_.path()), QStringList());
+    // The offices' single-instance sockets live in /tmp whatever TMPDIR says; a killed office
+    // cannot remove its own.
+    QCOMPARE(singleInstanceSockets() - socketsBefore, QSet<QString>());
 }
 
 void TestCommandLineBatch::aWorkerEndedBySignalFailsItsFile_data() {
