@@ -55,6 +55,8 @@ void CutRecorder::saveAs(const QString& path) { workbook_.saveAs(path); }
 
 QString CutRecorder::savedFormatNote() { return workbook_.savedFormatNote(); }
 
+QString CutRecorder::largerCopyReason() { return workbook_.largerCopyReason(); }
+
 FormatReport CutRecorder::savedFormats() { return workbook_.savedFormats(); }
 
 QList<SheetOutcome> CutRecorder::cuts() const {

@@ -18,6 +18,7 @@ class CutRecorder : public Workbook {
     void saveAs(const QString& path) override;
     QString savedFormatNote() override;
     FormatReport savedFormats() override;
+    QString largerCopyReason() override;
 
     // One entry for each sheet of the workbook that the trim counted or fetched, in order.
     QList<SheetOutcome> cuts() const;

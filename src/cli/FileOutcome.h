@@ -39,6 +39,9 @@ struct FileOutcome {
     std::optional<FormatCounts> formatsBefore;
     std::optional<FormatCounts> formatsAfter;
     QString formatsLeft;
+    // The copy is larger than its source, and why that can be, when the engine knows.
+    bool grew = false;
+    QString grewBecause;
     // Why the file failed; empty when it did not.
     QString error;
 

@@ -110,9 +110,12 @@ FileOutcome reduceFile(const SourceFile& file, bool check, SpreadsheetEngine& en
             outcome.formatsBefore = formats.before;
             outcome.formatsAfter = formats.after;
             outcome.formatsLeft = formats.leftAsTheyAre;
+            outcome.grewBecause = workbook.largerCopyReason();
             application->quit();
         }
         outcome.bytesAfter = GetFileSizeBytes(working.path);
+        outcome.grew = outcome.bytesBefore >= 0 && outcome.bytesAfter > outcome.bytesBefore;
+        if (!outcome.grew) outcome.grewBecause.clear();
         // Asked to end: the file is abandoned before a result is written, and so counts as not
         // started.
         if (pendingTerminationSignal() != 0) {

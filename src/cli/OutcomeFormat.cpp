@@ -85,7 +85,7 @@ QString checkText(const FileOutcome& outcome) {
 
 void escapeOutcomeTexts(FileOutcome& outcome) {
     for (QString* text : {&outcome.source, &outcome.output, &outcome.error, &outcome.formatNote,
-                          &outcome.formatsLeft}) {
+                          &outcome.formatsLeft, &outcome.grewBecause}) {
         *text = escapedName(*text);
     }
     for (SheetOutcome& cut : outcome.sheets) {
@@ -108,6 +108,16 @@ QStringList fileNotes(const FileOutcome& outcome) {
     if (!outcome.formatsLeft.isEmpty() && !outcome.failed()) {
         messages << QStringLiteral("%1: the cell formats were left as they are: %2")
                         .arg(outcome.source, outcome.formatsLeft);
+    }
+    if (outcome.grew && !outcome.failed()) {
+        const QString because = outcome.grewBecause.isEmpty()
+                                    ? QString()
+                                    : QStringLiteral(" (%1)").arg(outcome.grewBecause);
+        messages << (outcome.output.isEmpty()
+                         ? QStringLiteral("%1: the reduced copy would be larger than its source%2")
+                               .arg(outcome.source, because)
+                         : QStringLiteral("%1 is larger than its source%2")
+                               .arg(outcome.output, because));
     }
     return messages;
 }
@@ -165,6 +175,8 @@ QString outcomeJsonLine(const FileOutcome& outcome) {
         {QStringLiteral("formats_after"),
          countsValue(failed ? std::nullopt : outcome.formatsAfter)},
         {QStringLiteral("formats_left"), textOrNull(outcome.formatsLeft)},
+        {QStringLiteral("grew"), failed ? QJsonValue() : QJsonValue(outcome.grew)},
+        {QStringLiteral("grew_because"), textOrNull(failed ? QString() : outcome.grewBecause)},
         {QStringLiteral("error"), textOrNull(outcome.error)},
     });
 }
@@ -207,6 +219,8 @@ bool outcomeFromJsonLine(const QByteArray& line, FileOutcome& outcome) {
     outcome.formatsBefore = countsFrom(object.value(QStringLiteral("formats_before")));
     outcome.formatsAfter = countsFrom(object.value(QStringLiteral("formats_after")));
     outcome.formatsLeft = object.value(QStringLiteral("formats_left")).toString();
+    outcome.grew = object.value(QStringLiteral("grew")).toBool();
+    outcome.grewBecause = object.value(QStringLiteral("grew_because")).toString();
     outcome.sheets.clear();
     for (const QJsonValue& value : object.value(QStringLiteral("sheets")).toArray()) {
         const QJsonObject sheet = value.toObject();

@@ -18,7 +18,8 @@ QString outcomeTextLine(const FileOutcome& outcome, bool check);
 
 // What standard error says about a file that was done: the format note, then one message per
 // sheet that was left as it is ("source: sheet "Name" was left as it is: reason"), then why the
-// cell formats were left as they are, when they were.
+// cell formats were left as they are, when they were, then that the copy is larger than its
+// source ("output is larger than its source (why)"), when it is.
 QStringList fileNotes(const FileOutcome& outcome);
 
 // The closing line: "N reduced, M failed" ("checked" for a check), with what was not started
@@ -30,10 +31,11 @@ QString summaryTextLine(const RunSummary& summary);
 //    "bytes_saved":…|null,"seconds":…,"engine":…,"sheets":[{"sheet":1,"name":…,
 //    "rows_cut":…,"columns_cut":…,"left_uncut":…|null}],"format_note":…|null,
 //    "formats_before":{"cell_formats":…,"named_styles":…}|null,"formats_after":…|null,
-//    "formats_left":…|null,"error":…|null}
+//    "formats_left":…|null,"grew":true|false|null,"grew_because":…|null,"error":…|null}
 // formats_before and formats_after count the cell formats and named styles of the source and
 // the copy (null when the engine did not count them: the office, --keep-formats);
-// formats_left says why they were left as they are.
+// formats_left says why they were left as they are; grew, that the copy is larger than the
+// source (null for a failure), and grew_because why that can be, when the engine knows.
 QString outcomeJsonLine(const FileOutcome& outcome);
 
 //   {"type":"summary","files":…,"reduced"|"checked":…,"failed":…,"not_started":…,

@@ -72,6 +72,8 @@ void BatchRun::reduceFile(StepRunner& run, int i) {
     QString workingCopy;
     int row = 0;
     bool saved = false;
+    qint64 bytesBefore = -1;
+    QString largerReason;
 
     run.step(116, [&] { main.setMousePointer(kPointerHourglass); });
     run.step(118, [&] { main.setOverallValue(sheetPercent(i, main.queuedFileCount())); });
@@ -81,7 +83,8 @@ void BatchRun::reduceFile(StepRunner& run, int i) {
     run.step(124, [&] { main.yield(); });
     run.step(126, [&] { row = services_.results().addRow(source); });
     run.step(128, [&] {
-        services_.results().setSizeBefore(row, FormatFileSize(GetFileSizeBytes(source)));
+        bytesBefore = GetFileSizeBytes(source);
+        services_.results().setSizeBefore(row, FormatFileSize(bytesBefore));
     });
     run.step(130, [&] { extension = workingCopyExtension(source); });
     // Steps 134 to 148: draw a name nobody holds yet and reserve it for this run alone.
@@ -107,6 +110,7 @@ void BatchRun::reduceFile(StepRunner& run, int i) {
         // The office writes a new file in place of the reserved one; keep it the user's alone.
         QFile::setPermissions(workingCopy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         recordWorkingCopy(workingCopy);
+        largerReason = workbook->largerCopyReason();
     });
     run.step(162, [&] { main.yield(); });
     run.step(164, [&] {
@@ -127,7 +131,11 @@ void BatchRun::reduceFile(StepRunner& run, int i) {
         QFile::remove(workingCopy);
     }
     run.step(170, [&] {
-        services_.results().setSizeAfter(row, FormatFileSize(GetFileSizeBytes(workingCopy)));
+        const qint64 bytesAfter = GetFileSizeBytes(workingCopy);
+        services_.results().setSizeAfter(row, FormatFileSize(bytesAfter));
+        if (saved && bytesBefore >= 0 && bytesAfter > bytesBefore) {
+            services_.results().markLarger(row, largerReason);
+        }
     });
     run.step(172, [&] { main.setMousePointer(kPointerHourglass); });
     // The instance ends here whatever failed, before the next file starts.

@@ -38,6 +38,8 @@ class BatchResults {
     virtual int addRow(const QString& sourcePath) = 0;
     virtual void setSizeBefore(int row, const QString& sizeText) = 0;
     virtual void setSizeAfter(int row, const QString& sizeText) = 0;
+    // The row's copy is larger than its source; reason says why that can be, when known.
+    virtual void markLarger(int row, const QString& reason) = 0;
     // Records the working copy made from sourcePath; saving pairs the two.
     virtual void appendWorkingCopy(const QString& sourcePath, const QString& path) = 0;
     virtual void showWindow() = 0;

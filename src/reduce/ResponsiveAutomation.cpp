@@ -71,6 +71,9 @@ class ResponsiveWorkbook : public Workbook {
     FormatReport savedFormats() override {
         return thread_->run([&] { return inner_.savedFormats(); });
     }
+    QString largerCopyReason() override {
+        return thread_->run([&] { return inner_.largerCopyReason(); });
+    }
 
   private:
     CallThread thread_;

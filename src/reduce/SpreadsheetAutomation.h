@@ -88,6 +88,11 @@ class Workbook {
     // What the last save did with the cell formats and named styles; nothing known for an engine
     // that saves them as they are.
     virtual FormatReport savedFormats() { return {}; }
+
+    // Why a saved copy can come out larger than its source although only surplus went (an engine
+    // that writes the whole workbook anew in its own way); empty for one that keeps every other
+    // byte.
+    virtual QString largerCopyReason() { return {}; }
 };
 
 // One running spreadsheet application. Workbooks are numbered from 1; the application owns

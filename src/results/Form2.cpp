@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 
 #include "folders/FolderPicker.h"
@@ -256,6 +257,17 @@ void Form2::setSizeBefore(int row, const QString& sizeText) {
 
 void Form2::setSizeAfter(int row, const QString& sizeText) {
     rowItem(listView1_, row)->setText(2, sizeText);
+}
+
+void Form2::markLarger(int row, const QString& reason) {
+    QTreeWidgetItem* item = rowItem(listView1_, row);
+    item->setIcon(2, style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    const QString tip = reason.isEmpty()
+                            ? QStringLiteral("The copy is larger than its source.")
+                            : QStringLiteral("The copy is larger than its source: %1.").arg(reason);
+    for (int column = 0; column < listView1_->columnCount(); ++column) {
+        item->setToolTip(column, tip);
+    }
 }
 
 void Form2::appendWorkingCopy(const QString& sourcePath, const QString& path) {

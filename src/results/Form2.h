@@ -60,6 +60,7 @@ class Form2 : public QWidget, public BatchResults {
     int addRow(const QString& sourcePath) override;
     void setSizeBefore(int row, const QString& sizeText) override;
     void setSizeAfter(int row, const QString& sizeText) override;
+    void markLarger(int row, const QString& reason) override;
     void appendWorkingCopy(const QString& sourcePath, const QString& path) override;
     void showWindow() override;
 

@@ -46,6 +46,8 @@ class TestCommandLineReducer : public QObject {
     void aWorkbookThatNeedsAMissingOfficeSaysSo();
     void runningTwiceGivesTheSameFiles();
     void formatsAreCountedUnlessKept();
+    void aCopyLargerThanItsSourceSaysSo_data();
+    void aCopyLargerThanItsSourceSaysSo();
 
   private:
     // Runs the tool in the work folder with its own temporary folders.
@@ -454,10 +456,14 @@ void TestCommandLineReducer::excel4WorkbookIsSavedAsExcel97() {
                          QStringLiteral("ledger 1993.xls")});
     QVERIFY(p->waitForFinished(120000));
     QCOMPARE(p->exitCode(), 0);
+    // The 60-byte worksheet comes back as an Excel 97 workbook of some kilobytes.
     QCOMPARE(QString::fromUtf8(p->readAllStandardError()),
              QStringLiteral("quillmarsh-reduce: ledger 1993.xls: saved in the Excel 97-2003 format "
                             "(.xls), which every Excel since 97 opens: LibreOffice cannot write "
-                            "the Excel 4, 5 or 95 format it was in\n"));
+                            "the Excel 4, 5 or 95 format it was in\nquillmarsh-reduce: %1 is "
+                            "larger than its source (LibreOffice writes this format less "
+                            "compactly)\n")
+                 .arg(work_.filePath(QStringLiteral("out/ledger 1993-reduced.xls"))));
     WorkbookMaker maker;
     const auto saved = maker.read(work_.filePath(QStringLiteral("out/ledger 1993-reduced.xls")));
     QCOMPARE(saved.filter, QStringLiteral("MS Excel 97"));
@@ -718,6 +724,58 @@ void TestCommandLineReducer::formatsAreCountedUnlessKept() {
     QVERIFY(p->waitForFinished(240000));
     const QString line = QString::fromUtf8(p->readAllStandardOutput()).section(u'\n', 0, 0);
     QVERIFY2(line.contains(QStringLiteral("; cell formats 300 to ")), qPrintable(line));
+}
+
+void TestCommandLineReducer::aCopyLargerThanItsSourceSaysSo_data() {
+    QTest::addColumn<QStringList>("arguments");
+    // With --json each file's "grew" and "grew_because", in order; else what standard error
+    // says of copies larger than their sources.
+    QTest::addColumn<QStringList>("said");
+    // The 60-byte Excel 4 worksheet comes back from the office as an Excel 97 workbook of some
+    // kilobytes; the in-process engine's copy of old.xls is smaller than its source.
+    const QString office = QStringLiteral("true LibreOffice writes this format less compactly");
+    const QStringList both = {"ledger 1993.xls", "old.xls"};
+    QTest::newRow("json, one process")
+        << QStringList{"--json"} + both << QStringList{office, "false null"};
+    QTest::newRow("json, two jobs")
+        << QStringList{"--json", "--jobs", "2"} + both << QStringList{office, "false null"};
+    QTest::newRow("text, two jobs")
+        << QStringList{"--jobs", "2"} + both
+        << QStringList{work_.filePath(QStringLiteral("out/ledger 1993-reduced.xls")) +
+                       " is larger than its source (LibreOffice writes this format less "
+                       "compactly)"};
+    QTest::newRow("text, a check")
+        << QStringList{"--check", "ledger 1993.xls"}
+        << QStringList{
+               "ledger 1993.xls: the reduced copy would be larger than its source "
+               "(LibreOffice writes this format less compactly)"};
+}
+
+void TestCommandLineReducer::aCopyLargerThanItsSourceSaysSo() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, said);
+    QProcess* p = start(QStringList{"--output-folder", "out"} + arguments);
+    QVERIFY(p->waitForFinished(240000));
+    QCOMPARE(p->exitCode(), 0);
+    QStringList found;
+    if (arguments.contains(QStringLiteral("--json"))) {
+        for (const QByteArray& line : p->readAllStandardOutput().split('\n')) {
+            const QJsonObject object = QJsonDocument::fromJson(line).object();
+            if (object.value(QStringLiteral("type")).toString() == QLatin1String("file")) {
+                const QJsonValue because = object.value(QStringLiteral("grew_because"));
+                found << QStringLiteral("%1 %2").arg(
+                    object.value(QStringLiteral("grew")).toBool() ? "true" : "false",
+                    because.isNull() ? QStringLiteral("null") : because.toString());
+            }
+        }
+    } else {
+        for (const QString& line : QString::fromUtf8(p->readAllStandardError()).split(u'\n')) {
+            if (line.contains(QStringLiteral("larger than its source"))) {
+                found << line.mid(QStringLiteral("quillmarsh-reduce: ").size());
+            }
+        }
+    }
+    QCOMPARE(found, said);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLineReducer)

@@ -49,7 +49,8 @@ class TestOutcomeFormat : public QObject {
                            "4999992832,\"engine\":\"LibreOffice\",\"error\":null,\"format_note\":"
                            "\"saved in another format\",\"formats_after\":{\"cell_formats\":12,"
                            "\"named_styles\":3},\"formats_before\":{\"cell_formats\":60000,"
-                           "\"named_styles\":4000},\"formats_left\":null,\"output\":\"/out/"
+                           "\"named_styles\":4000},\"formats_left\":null,\"grew\":false,"
+                           "\"grew_because\":null,\"output\":\"/out/"
                            "Quarterly Report ä-reduced.xlsx\",\"seconds\":2.346,\"sheets\":[{"
                            "\"columns_cut\":28,\"left_uncut\":null,\"name\":\"Sales\","
                            "\"rows_cut\":2997,\"sheet\":1},{\"columns_cut\":0,\"left_uncut\":"
@@ -62,7 +63,8 @@ class TestOutcomeFormat : public QObject {
                      "{\"bytes_after\":null,\"bytes_before\":36,\"bytes_saved\":null,\"engine\":"
                      "\"LibreOffice\",\"error\":\"The \\\"file\\\" could not be opened.\\n\","
                      "\"format_note\":null,\"formats_after\":null,\"formats_before\":null,"
-                     "\"formats_left\":null,\"output\":null,\"seconds\":0.5,\"sheets\":[],"
+                     "\"formats_left\":null,\"grew\":null,\"grew_because\":null,"
+                     "\"output\":null,\"seconds\":0.5,\"sheets\":[],"
                      "\"source\":\"notes.xls\","
                      "\"type\":\"file\"}"));
     }
@@ -76,17 +78,24 @@ class TestOutcomeFormat : public QObject {
         o.bytesAfter = 14500;
         o.seconds = 1;
         o.engine = QStringLiteral("LibreOffice");
+        o.grew = true;
+        o.grewBecause = QStringLiteral("LibreOffice writes this format less compactly");
         QCOMPARE(
             outcomeJsonLine(o),
-            QStringLiteral("{\"bytes_after\":14500,\"bytes_before\":14000,\"bytes_saved\":-500,"
-                           "\"engine\":\"LibreOffice\",\"error\":null,\"format_note\":null,"
-                           "\"formats_after\":null,\"formats_before\":null,\"formats_left\":null,"
-                           "\"output\":\"/out/tiny-reduced.ods\",\"seconds\":1,\"sheets\":[],"
-                           "\"source\":\"tiny.ods\",\"type\":\"file\"}"));
+            QStringLiteral(
+                "{\"bytes_after\":14500,\"bytes_before\":14000,\"bytes_saved\":-500,"
+                "\"engine\":\"LibreOffice\",\"error\":null,\"format_note\":null,"
+                "\"formats_after\":null,\"formats_before\":null,\"formats_left\":null,"
+                "\"grew\":true,\"grew_because\":\"LibreOffice writes this format "
+                "less compactly\",\"output\":\"/out/tiny-reduced.ods\",\"seconds\":1,\"sheets\":[],"
+                "\"source\":\"tiny.ods\",\"type\":\"file\"}"));
     }
 
     void jsonReadsBack() {
-        for (const FileOutcome& original : {reduced(), failed()}) {
+        FileOutcome grew = reduced();
+        grew.grew = true;
+        grew.grewBecause = QStringLiteral("LibreOffice writes this format less compactly");
+        for (const FileOutcome& original : {reduced(), failed(), grew}) {
             FileOutcome back;
             QVERIFY(outcomeFromJsonLine(outcomeJsonLine(original).toUtf8(), back));
             QCOMPARE(back.source, original.source);
@@ -99,6 +108,8 @@ class TestOutcomeFormat : public QObject {
             QCOMPARE(back.formatsBefore, original.formatsBefore);
             QCOMPARE(back.formatsAfter, original.failed() ? std::nullopt : original.formatsAfter);
             QCOMPARE(back.formatsLeft, original.formatsLeft);
+            QCOMPARE(back.grew, original.grew);
+            QCOMPARE(back.grewBecause, original.grewBecause);
             QCOMPARE(back.sheets.size(), original.sheets.size());
             for (int i = 0; i < back.sheets.size(); ++i) {
                 QCOMPARE(back.sheets[i].sheet, original.sheets[i].sheet);
@@ -159,6 +170,22 @@ class TestOutcomeFormat : public QObject {
         QCOMPARE(fileNotes(formatsLeft),
                  QStringList{QStringLiteral("in/Quarterly Report ä.xlsx: the cell formats were "
                                             "left as they are: The workbook has no styles part.")});
+        // A copy larger than its source, with and without a known reason, saved or checked.
+        FileOutcome grew = formatsLeft;
+        grew.formatsLeft.clear();
+        grew.grew = true;
+        grew.grewBecause = QStringLiteral("LibreOffice writes this format less compactly");
+        QCOMPARE(fileNotes(grew),
+                 QStringList{QStringLiteral("/out/Quarterly Report ä-reduced.xlsx is larger than "
+                                            "its source (LibreOffice writes this format less "
+                                            "compactly)")});
+        grew.output.clear();
+        grew.grewBecause.clear();
+        QCOMPARE(fileNotes(grew),
+                 QStringList{QStringLiteral("in/Quarterly Report ä.xlsx: the reduced copy would "
+                                            "be larger than its source")});
+        grew.error = QStringLiteral("disk full");
+        QCOMPARE(fileNotes(grew), QStringList{});
     }
 
     void summaries_data() {

@@ -71,6 +71,9 @@ class FakeWorkbook : public Workbook {
     // Where it was opened from; with writeSaves, saveAs writes "reduced " and that path.
     QString openedFrom;
     bool writeSaves = false;
+    QString largerReason;
+
+    QString largerCopyReason() override { return largerReason; }
 
     int worksheetCount() override {
         if (countFails) throw AutomationError(QStringLiteral("count refused"));
@@ -104,6 +107,7 @@ class FakeApplication : public SpreadsheetApplication {
         workbooks_.push_back(std::make_unique<FakeWorkbook>());
         workbooks_.back()->openedFrom = path;
         workbooks_.back()->writeSaves = writeSaves;
+        workbooks_.back()->largerReason = largerReason;
         return *workbooks_.back();
     }
     int workbookCount() override { return static_cast<int>(workbooks_.size()); }
@@ -116,6 +120,7 @@ class FakeApplication : public SpreadsheetApplication {
 
     bool openFails = false;
     bool writeSaves = false;
+    QString largerReason;
     // Runs inside every wait(), where a real office would take its time.
     std::function<void()> onWait;
 
@@ -132,6 +137,7 @@ class FakeEngine : public SpreadsheetEngine {
     bool notInstalled = false;
     bool openFails = false;
     bool writeSaves = false;
+    QString largerReason;  // what its workbooks say of a copy larger than its source
     std::function<void()> onWait;
     bool userRunning = false;
     QString runningName = QStringLiteral("LibreOffice");
@@ -144,6 +150,7 @@ class FakeEngine : public SpreadsheetEngine {
         auto app = std::make_unique<FakeApplication>(calls);
         app->openFails = openFails;
         app->writeSaves = writeSaves;
+        app->largerReason = largerReason;
         app->onWait = onWait;
         return app;
     }

@@ -55,6 +55,10 @@ class FakeResults : public BatchResults {
     }
     void setSizeBefore(int row, const QString& text) override { rows[row - 1][1] = text; }
     void setSizeAfter(int row, const QString& text) override { rows[row - 1][2] = text; }
+    void markLarger(int row, const QString& reason) override {
+        marked << QStringLiteral("%1: %2").arg(row).arg(reason);
+    }
+    QStringList marked;  // "row: reason"
     void appendWorkingCopy(const QString&, const QString& path) override { workingCopies << path; }
     void showWindow() override { shown = true; }
 };
@@ -97,6 +101,8 @@ class TestBatchRun : public QObject {
     void emptyListSaysNoFilesAdded();
     void noToTheWarningChangesNothing();
     void reducesEveryFileInItsOwnInstance();
+    void aCopyLargerThanItsSourceIsMarked_data();
+    void aCopyLargerThanItsSourceIsMarked();
     void failedOpenIsReportedStepByStepAndTheRunGoesOn();
     void secondClickDuringARunDoesNothing();
     void realOfficeRun();
@@ -173,6 +179,38 @@ void TestBatchRun::reducesEveryFileInItsOwnInstance() {
     QCOMPARE(h.main.pointers, (QList<int>{11, 11, 11, 11, 0}));
     QVERIFY(h.results.shown && h.main.hidden);
     QVERIFY(!h.run->mReducing);
+}
+
+void TestBatchRun::aCopyLargerThanItsSourceIsMarked_data() {
+    QTest::addColumn<int>("sourceBytes");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QStringList>("marked");
+    const QString office = QStringLiteral("LibreOffice writes this format less compactly");
+    // The scripted save writes "reduced " and the source's path: some 60 bytes.
+    QTest::newRow("larger, with the engine's reason") << 3 << office << QStringList{"1: " + office};
+    QTest::newRow("larger, no reason known") << 3 << QString() << QStringList{"1: "};
+    QTest::newRow("smaller") << 3000 << office << QStringList();
+}
+
+void TestBatchRun::aCopyLargerThanItsSourceIsMarked() {
+    QFETCH(int, sourceBytes);
+    QFETCH(QString, reason);
+    QFETCH(QStringList, marked);
+    FakeEngine engine;
+    engine.writeSaves = true;
+    engine.largerReason = reason;
+    Harness h(engine);
+    QTemporaryDir sources;
+    const QString a = sources.filePath(QStringLiteral("a.ods"));
+    QFile file(a);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(sourceBytes, 'x'));
+    file.close();
+    h.main.files = {a};
+    h.run->PushButton2_Click();
+
+    QCOMPARE(h.dialogs.boxes.size(), 0);
+    QCOMPARE(h.results.marked, marked);
 }
 
 void TestBatchRun::failedOpenIsReportedStepByStepAndTheRunGoesOn() {

@@ -47,6 +47,7 @@ class TestForm2 : public QObject {
     void firstUseWithoutADesktopFolderSavesIntoHome();
     void windowOfASecondCopyIsOffset();
     void typingStoresEveryText();
+    void aLargerCopyIsMarkedOnItsRow();
     void savesEachCopyUnderItsReducedName();
     void missingOutputFolderIsRefusedWithItsOwnMessage();
     void failuresAreReportedAndSavingGoesOn();
@@ -147,6 +148,27 @@ void TestForm2::typingStoresEveryText() {
     QCOMPARE(SettingsStore().read(Setting::OutputFolder), QStringLiteral("/tm"));
     form.text1()->clear();
     QCOMPARE(SettingsStore().read(Setting::OutputFolder), QString());
+}
+
+void TestForm2::aLargerCopyIsMarkedOnItsRow() {
+    Form2& form = make();
+    for (const char* source : {"/data/a.xls", "/data/b.ods", "/data/c.xlsx"}) {
+        form.addRow(QString::fromLatin1(source));
+    }
+    form.markLarger(2, QStringLiteral("LibreOffice writes this format less compactly"));
+    form.markLarger(3, QString());
+    QTreeWidget* list = form.listView1();
+    QCOMPARE(list->topLevelItem(0)->toolTip(2), QString());
+    QVERIFY(list->topLevelItem(0)->icon(2).isNull());
+    for (int column = 0; column < 3; ++column) {
+        QCOMPARE(list->topLevelItem(1)->toolTip(column),
+                 QStringLiteral("The copy is larger than its source: LibreOffice writes this "
+                                "format less compactly."));
+    }
+    QVERIFY(!list->topLevelItem(1)->icon(2).isNull());
+    QCOMPARE(list->topLevelItem(2)->toolTip(0),
+             QStringLiteral("The copy is larger than its source."));
+    QCOMPARE(dialogs_.boxes.size(), 0);
 }
 
 void TestForm2::savesEachCopyUnderItsReducedName() {

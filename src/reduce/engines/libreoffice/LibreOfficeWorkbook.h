@@ -20,6 +20,9 @@ class LoWorkbook : public Workbook {
     std::unique_ptr<Worksheet> worksheet(int index) override;
     void saveAs(const QString& path) override;
     QString savedFormatNote() override { return savedFormatNote_; }
+    QString largerCopyReason() override {
+        return QStringLiteral("LibreOffice writes this format less compactly");
+    }
 
     // Closes the document without saving; failures are of no interest any more.
     void close() noexcept;
