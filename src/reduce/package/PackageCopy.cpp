@@ -8,9 +8,24 @@
 
 namespace package {
 
+namespace {
+
+// Pictures in these formats are compressed already: deflating them again only adds bytes.
+bool compressedAlready(const QByteArray& name) {
+    const QByteArray lower = name.toLower();
+    for (const char* extension :
+         {".png", ".jpg", ".jpeg", ".jpe", ".gif", ".emz", ".wmz", ".wdp"}) {
+        if (lower.endsWith(extension)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void writePackageCopy(const ZipArchive& archive, const QString& target,
                       const std::map<std::uint64_t, NewEntry>& replaced,
-                      const std::function<QString()>& failureOf) {
+                      const std::function<QString()>& failureOf,
+                      std::optional<zip_uint32_t> deflateStoredAt) {
     const QString path = QFileInfo(target).absoluteFilePath();
     if (!QFileInfo(QFileInfo(path).absolutePath()).isDir()) {
         throw AutomationError(
@@ -36,6 +51,13 @@ void writePackageCopy(const ZipArchive& archive, const QString& target,
                 if (!source) throw AutomationError(writer.errorText());
                 method = ZIP_CM_DEFLATE;
                 level = fresh->second.level;
+            } else if (deflateStoredAt && method == ZIP_CM_STORE && (st.valid & ZIP_STAT_SIZE) &&
+                       st.size > 0 && !compressedAlready(name)) {
+                // Its bytes as they are, deflated on the way.
+                source = zip_source_zip(out, archive.handle(), i, 0, 0, -1);
+                if (!source) throw AutomationError(writer.errorText());
+                method = ZIP_CM_DEFLATE;
+                level = *deflateStoredAt;
             } else {
                 // The whole entry as it is stored: libzip copies its compressed bytes.
                 source = zip_source_zip(out, archive.handle(), i, ZIP_FL_COMPRESSED, 0, -1);

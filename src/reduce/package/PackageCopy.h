@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace package {
 
@@ -20,10 +21,12 @@ struct NewEntry {
 
 // Writes a copy of archive to target: every entry in its order with its name, compression
 // method, compressed bytes, time and attributes, except the entries of replaced, which are
-// written from their new data. failureOf names why a new entry's data failed, if it knows.
-// Throws AutomationError; nothing is left at target when this fails.
+// written from their new data. With deflateStoredAt, an entry stored without compression is
+// deflated at that level instead (its content the same). failureOf names why a new entry's
+// data failed, if it knows. Throws AutomationError; nothing is left at target when this fails.
 void writePackageCopy(const ZipArchive& archive, const QString& target,
                       const std::map<std::uint64_t, NewEntry>& replaced,
-                      const std::function<QString()>& failureOf = {});
+                      const std::function<QString()>& failureOf = {},
+                      std::optional<zip_uint32_t> deflateStoredAt = std::nullopt);
 
 }  // namespace package

@@ -461,12 +461,17 @@ void OoxmlPackage::save(const QString& target) {
         entry.level = kSheetDeflateLevel;
         replaced[*stylesEntry_] = std::move(entry);
     }
-    package::writePackageCopy(zip, target, replaced, [&] {
-        for (SplicedSource* s : spliced) {
-            if (!s->error.isEmpty()) return s->error;
-        }
-        return QString();
-    });
+    // Some writers store every part uncompressed: deflated, such a package shrinks severalfold
+    // with every part's content the same.
+    package::writePackageCopy(
+        zip, target, replaced,
+        [&] {
+            for (SplicedSource* s : spliced) {
+                if (!s->error.isEmpty()) return s->error;
+            }
+            return QString();
+        },
+        kSheetDeflateLevel);
     formatReport_ = formats.report;
 }
 

@@ -58,6 +58,8 @@ class TestOoxmlEngine : public QObject {
   private slots:
     // Every entry but the cut sheet keeps its name, place, method and compressed bytes; the cut
     // sheet is exactly the source less the surplus; the other sheets are copied as they are.
+    // An entry stored uncompressed is deflated, its content the same, unless it is a picture
+    // compressed in its own format.
     void keepsEverythingButTheSurplus_data() {
         QTest::addColumn<QString>("extension");
         QTest::addColumn<QString>("workbookType");
@@ -82,6 +84,12 @@ class TestOoxmlEngine : public QObject {
         QCOMPARE(after.size(), before.size());
         for (int i = 0; i < before.size(); ++i) {
             QCOMPARE(after[i].name, before[i].name);
+            if (before[i].name == "xl/vbaProject.bin") {
+                QCOMPARE(before[i].method, ZIP_CM_STORE);
+                QCOMPARE(after[i].method, ZIP_CM_DEFLATE);
+                QCOMPARE(after[i].data, before[i].data);
+                continue;
+            }
             QCOMPARE(after[i].method, before[i].method);
             if (before[i].name == "xl/worksheets/sheet1.xml") {
                 QCOMPARE(after[i].data, fidelity::dataSheetOut());
@@ -90,6 +98,45 @@ class TestOoxmlEngine : public QObject {
             }
         }
         QVERIFY(QFileInfo(target).size() < QFileInfo(source).size());
+    }
+
+    // A package whose writer stored every part uncompressed comes out deflated, every part's
+    // content the same but the cut sheet's.
+    void aStoredPackageIsDeflated() {
+        QTemporaryDir dir;
+        const QString source = dir.filePath("stored.xlsx");
+        const QString target = dir.filePath("out.xlsx");
+        PackageBuilder b;
+        QByteArray rows;
+        for (int r = 1; r <= 200; ++r) {
+            rows += "<row r=\"" + QByteArray::number(r) + "\" s=\"1\" customFormat=\"1\"/>";
+        }
+        b.sheets.append({QStringLiteral("S"),
+                         worksheetXml("<sheetData><row r=\"1\"><c r=\"A1\"><v>7</v></c></row>" +
+                                      rows.mid(rows.indexOf("<row r=\"2\"")) + "</sheetData>"),
+                         {}});
+        QList<PackageEntry> entries = b.entries();
+        for (PackageEntry& e : entries) e.stored = true;
+        writeZip(source, entries);
+        OoxmlOptions options;
+        options.keepFormats = true;  // so the styles part keeps its content too
+        reduce(source, target, options);
+
+        const QList<StoredEntry> before = readZip(source);
+        const QList<StoredEntry> after = readZip(target);
+        QCOMPARE(after.size(), before.size());
+        for (int i = 0; i < before.size(); ++i) {
+            QCOMPARE(after[i].name, before[i].name);
+            QCOMPARE(after[i].method, ZIP_CM_DEFLATE);
+            if (before[i].name == "xl/worksheets/sheet1.xml") {
+                QCOMPARE(after[i].data,
+                         worksheetXml("<sheetData><row r=\"1\"><c r=\"A1\"><v>7</v></c></row>"
+                                      "</sheetData>"));
+            } else {
+                QVERIFY2(after[i].data == before[i].data, before[i].name.constData());
+            }
+        }
+        QVERIFY(QFileInfo(target).size() < QFileInfo(source).size() / 2);
     }
 
     // Which cells count: values and formulas, notes, objects anchored to cells; and which
