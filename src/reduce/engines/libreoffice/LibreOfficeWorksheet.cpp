@@ -135,7 +135,15 @@ void LoWorksheet::clearLines(bool rows, int firstLine, int count) {
             UNO_QUERY_THROW);
         lines->setPropertyValue("IsVisible", Any(true));
         lines->setPropertyValue("IsStartOfNewPage", Any(false));
-        if (rows) {
+        if (rows && sheetRows > kLargestFileGridRows) {
+            // The rows past the file's grid were in no file: they have the sheet's own default
+            // height, which the cleared rows take too. Made optimal, they would differ from
+            // those where the sheet's default is not, and every one of them would be written.
+            Reference<css::beans::XPropertySet> beyond(
+                whole->getRows()->getByIndex(kLargestFileGridRows), UNO_QUERY_THROW);
+            lines->setPropertyValue("Height", beyond->getPropertyValue("Height"));
+            lines->setPropertyValue("OptimalHeight", beyond->getPropertyValue("OptimalHeight"));
+        } else if (rows) {
             lines->setPropertyValue("OptimalHeight", Any(true));
         } else {
             lines->setPropertyValue("Width", Any(standardColumnWidth()));

@@ -14,6 +14,7 @@
 #include "reduce/InstanceControl.h"
 #include "reduce/WorkbookTrim.h"
 #include "reduce/engines/libreoffice/LibreOfficeEngine.h"
+#include "reduce/engines/ooxml/PackageBuilder.h"
 #include "support/FileDigest.h"
 
 Q_DECLARE_METATYPE(QList<SheetSpec>)
@@ -72,6 +73,8 @@ class TestWorkbookTrim : public QObject {
     void savedSheetHoldsNothingOutsideTheBlock_data();
     void savedSheetHoldsNothingOutsideTheBlock();
     void savedCopyStaysInsideExcelsGrid();
+    void aSheetsOwnRowHeightIsNotWrittenRowByRow_data();
+    void aSheetsOwnRowHeightIsNotWrittenRowByRow();
     void severalSheetsMoveTheOverallBar_data();
     void severalSheetsMoveTheOverallBar();
 
@@ -312,6 +315,44 @@ void TestWorkbookTrim::savedCopyStaysInsideExcelsGrid() {
     QVERIFY2(xml.contains("<dimension ref=\"A1:XFD3\"/>"), xml.left(800).constData());
     QVERIFY(QFileInfo(reduced).size() <= QFileInfo(resaved).size());
     QCOMPARE(maker_->read(reduced).cells[0][0][0], QStringLiteral("a"));
+}
+
+void TestWorkbookTrim::aSheetsOwnRowHeightIsNotWrittenRowByRow_data() {
+    QTest::addColumn<QByteArray>("sheetFormat");
+    // Every row of the sheet has a height of its own: the cleared rows must take it, or each
+    // of the million rows past the block is written with the height it differs by.
+    QTest::newRow("rows 20 pt high by default")
+        << QByteArray("<sheetFormatPr defaultRowHeight=\"20\" customHeight=\"1\"/>");
+    QTest::newRow("rows of the usual height")
+        << QByteArray("<sheetFormatPr defaultRowHeight=\"15\"/>");
+}
+
+void TestWorkbookTrim::aSheetsOwnRowHeightIsNotWrittenRowByRow() {
+    QFETCH(QByteArray, sheetFormat);
+    // Values in A1:B3, a formatted cell in column C of rows 4 to 199.
+    QByteArray rows;
+    for (int r = 1; r <= 199; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        rows += "<row r=\"" + n + "\">" +
+                (r <= 3 ? "<c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n + "\"><v>" + n +
+                              "</v></c>"
+                        : "<c r=\"C" + n + "\" s=\"1\"/>") +
+                "</row>";
+    }
+    PackageBuilder b;
+    b.sheets.append({QStringLiteral("S"),
+                     worksheetXml(sheetFormat + "<sheetData>" + rows + "</sheetData>"),
+                     {}});
+    const QString source = dir_.filePath(QStringLiteral("heights.xlsx"));
+    const QString reduced = dir_.filePath(QStringLiteral("heights-reduced.xlsx"));
+    writeZip(source, b.entries());
+    reduce(source, reduced);
+    const QByteArray xml = packagePart(reduced, QStringLiteral("xl/worksheets/sheet1.xml"));
+    QCOMPARE(furthestElement(xml), (QPair<int, int>{3, 2}));
+    QVERIFY2(xml.contains("<dimension ref=\"A1:B3\"/>"), xml.left(800).constData());
+    QVERIFY2(QFileInfo(reduced).size() < 64 * 1024,
+             qPrintable(QString::number(QFileInfo(reduced).size())));
+    QCOMPARE(maker_->read(reduced).cells[0][2][1], QStringLiteral("3"));
 }
 
 void TestWorkbookTrim::severalSheetsMoveTheOverallBar_data() {
