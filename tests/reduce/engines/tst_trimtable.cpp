@@ -183,6 +183,35 @@ TrimCase wholeColumnFormat(const QString&) {
     return t;
 }
 
+TrimCase wholeLinesPastTheData(const QString& extension) {
+    // Rows 5 to 8 formatted across the whole sheet and column F down to its end, both past the
+    // data in A1:C3: they go with the rows and columns they are on.
+    TrimCase t;
+    SheetSpec sheet;
+    sheet.cells = {{1, 1, QStringLiteral("a")}, {3, 3, 3.0}};
+    sheet.filled = {{5, 1, 8, kToTheEnd}, {1, 6, kToTheEnd, 6}};
+    t.sheets = {sheet};
+    // As the office reads the source: an Office Open XML workbook in its large sheets, where
+    // column F ends at the file's last row, not the sheet's; the rows' format split around
+    // column F reaches the last column.
+    t.usedBefore = {isXls(extension)   ? QPair<int, int>{1048576, 16384}
+                    : isOds(extension) ? QPair<int, int>{8, 16384}
+                                       : QPair<int, int>{16777216, 6}};
+    t.fills = {kPlain};
+    t.cells = {{1, 1, 1, "a", "a"}, {1, 3, 3, "3", "3"}};
+    t.chartRanges = {{}};
+    t.notes = {0};
+    t.leastShapes = {0};
+    t.usedAfter = {{3, 3}};
+    if (isOds(extension)) {
+        t.differences = {{"LibreOffice",
+                          QStringLiteral("a known fault: in an OpenDocument spreadsheet the office "
+                                         "keeps the whole rows' format right of column F"),
+                          {QStringLiteral("used range")}}};
+    }
+    return t;
+}
+
 TrimCase noteAndPictureBelow(const QString&) {
     // A note at D12 and a picture over F20:G24 count as filled: the block runs to G24.
     TrimCase t;
@@ -327,6 +356,7 @@ const NamedCase kCases[] = {
     {"a colour-only sheet keeps what it has", colourOnlySheet},
     {"a formula giving empty text counts as filled", emptyTextFormula},
     {"a whole-column format stays on its column", wholeColumnFormat},
+    {"whole rows and columns formatted past the data go", wholeLinesPastTheData},
     {"a note and a picture below the data are kept", noteAndPictureBelow},
     {"references into the cut read as before", referencesIntoTheCut},
     {"several sheets are cut each to its own block", severalSheets},

@@ -383,11 +383,22 @@ Extent LoWorksheet::usedExtent() {
         const int lastSheetCol = range->getColumns()->getCount() - 1;
         for (const FormatGroup& group : formattedGroups()) {
             for (const auto& a : group.ranges) {
-                if ((a.StartRow == 0 && a.EndRow >= lastSheetRow) ||
-                    (a.StartColumn == 0 && a.EndColumn >= lastSheetCol)) {
-                    continue;
+                const bool toLastRow = a.EndRow >= lastSheetRow;
+                const bool toLastColumn = a.EndColumn >= lastSheetCol;
+                const bool wholeColumns = a.StartRow == 0 && toLastRow;
+                const bool wholeRows = a.StartColumn == 0 && toLastColumn;
+                if (!wholeColumns && !wholeRows) {
+                    extent.cover(a);
+                } else if (toLastRow && toLastColumn) {
+                    // The format of the whole sheet (or of all of it past some line): what an
+                    // unused cell looks like, nobody's surplus.
+                } else if (wholeColumns) {
+                    // A whole column's format uses its column, not every row to the grid's end:
+                    // inside the block it stays, past it it goes with its column.
+                    extent.cover(0, a.StartColumn, 0, a.EndColumn);
+                } else {
+                    extent.cover(a.StartRow, 0, a.EndRow, 0);  // so for whole rows
                 }
-                extent.cover(a);
             }
         }
     });

@@ -68,6 +68,12 @@ namespace {
 // as it has formats, since a place that an earlier one covers is not noted.
 constexpr std::size_t kMaxFormatUses = std::size_t{1} << 20;
 
+// An xsd:boolean that is true, and a number attribute that is present and not zero.
+bool isTrue(const char* value) {
+    return value && (!std::strcmp(value, "1") || !std::strcmp(value, "true"));
+}
+bool nonZero(const char* value) { return value && std::atoi(value) != 0; }
+
 const QString kPastLastRow =
     QStringLiteral("has a row past 1,048,576, the last row of a worksheet");
 const QString kPastLastColumn =
@@ -119,7 +125,7 @@ class SheetScanner : public XmlHandler {
             } else if (!std::strcmp(local, "sheetProtection")) {
                 // Without sheet="1" the element only holds settings for when it is protected.
                 const char* on = attribute(attributes, "sheet");
-                facts.protectedSheet = on && (!std::strcmp(on, "1") || !std::strcmp(on, "true"));
+                facts.protectedSheet = isTrue(on);
             }
             return;
         }
@@ -139,6 +145,14 @@ class SheetScanner : public XmlHandler {
             facts.definedFirstColumn =
                 facts.definedFirstColumn ? std::min(facts.definedFirstColumn, first) : first;
             facts.definedLastColumn = std::max(facts.definedLastColumn, last);
+            // Columns formatted, hidden or grouped as a whole use their columns (a width alone
+            // does not); one reaching the last column is the look of every column past some
+            // point, nobody's surplus.
+            if (last < kMaxColumns && (nonZero(attribute(attributes, "style")) ||
+                                       isTrue(attribute(attributes, "hidden")) ||
+                                       nonZero(attribute(attributes, "outlineLevel")))) {
+                facts.use(1, last);
+            }
             return;
         }
         if (depth == 3 && inMerges_ && local && !std::strcmp(local, "mergeCell")) {

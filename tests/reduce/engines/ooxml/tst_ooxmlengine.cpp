@@ -157,6 +157,24 @@ class TestOoxmlEngine : public QObject {
                    "<sheetData><row r=\"3\" s=\"1\" customFormat=\"1\"><c r=\"D3\" s=\"1\"/>"
                    "</row></sheetData>")
             << strings << QByteArray() << QByteArray() << 0 << 0 << 3 << 4;
+        // Whole columns formatted, hidden or grouped past the data are used; a width alone is
+        // not, nor a format that runs to the last column (the look of every column from there).
+        const QByteArray a1("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>");
+        QTest::newRow("a column formatted as a whole")
+            << "<cols><col min=\"2\" max=\"2\" width=\"9\" customWidth=\"1\"/>"
+               "<col min=\"6\" max=\"7\" width=\"9\" style=\"1\"/></cols>" +
+                   a1
+            << strings << QByteArray() << QByteArray() << 1 << 1 << 1 << 7;
+        QTest::newRow("hidden and grouped columns")
+            << "<cols><col min=\"4\" max=\"4\" width=\"9\" hidden=\"1\"/>"
+               "<col min=\"5\" max=\"5\" width=\"9\" outlineLevel=\"1\"/></cols>" +
+                   a1
+            << strings << QByteArray() << QByteArray() << 1 << 1 << 1 << 5;
+        QTest::newRow("widths, and a format to the last column, use nothing")
+            << "<cols><col min=\"2\" max=\"9\" width=\"20\" customWidth=\"1\"/>"
+               "<col min=\"10\" max=\"16384\" width=\"9\" style=\"1\"/></cols>" +
+                   a1
+            << strings << QByteArray() << QByteArray() << 1 << 1 << 1 << 1;
         QTest::newRow("empty shared string and empty value do not fill")
             << QByteArray(
                    "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"C1\" "
