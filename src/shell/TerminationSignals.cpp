@@ -17,14 +17,17 @@ std::array<TerminationHooks, kMaxHooks> gHooks{};
 std::atomic<int> gHookCount{0};
 std::mutex gRegistration;
 
-volatile sig_atomic_t gSignal = 0;
+// Lock-free, so the handler may set it, and any thread may read it: the threads of a long save
+// look for it too.
+std::atomic<int> gSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 int gWakePipe[2] = {-1, -1};
 
 extern "C" void onTerminatingSignal(int sig) {
-    const bool again = gSignal != 0;
+    const bool again = gSignal.load() != 0;
     // Recorded before the work is ended: a thread that sees its call fail then knows why.
     if (!again) {
-        gSignal = sig;
+        gSignal.store(sig);
     }
     const int count = gHookCount.load(std::memory_order_acquire);
     for (int i = 0; i < count; ++i) {
@@ -73,7 +76,7 @@ void installTerminationHandlers() {
     }
 }
 
-int pendingTerminationSignal() noexcept { return gSignal; }
+int pendingTerminationSignal() noexcept { return gSignal.load(); }
 
 int terminationWakeDescriptor() noexcept { return gWakePipe[0]; }
 

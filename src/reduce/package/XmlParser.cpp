@@ -199,8 +199,8 @@ void XmlParser::feed(const char* data, std::size_t size, bool last) {
 }
 
 void parseEntry(const ZipArchive& archive, std::uint64_t index, std::uint64_t bound,
-                XmlHandler& handler, bool wantCharacters) {
-    EntryReader reader(archive, index, bound);
+                XmlHandler& handler, bool wantCharacters, bool readAhead) {
+    EntryReader reader(archive, index, bound, readAhead);
     XmlParser parser(handler, QString::fromUtf8(archive.rawName(index)), wantCharacters);
     std::vector<char> buffer(1 << 16);
     for (;;) {

@@ -77,8 +77,9 @@ class XmlParser {
     std::uint64_t textRun_ = 0;
 };
 
-// Parses one entry of the archive, inflating it piece by piece.
+// Parses one entry of the archive, inflating it piece by piece; with readAhead, on a thread of
+// its own (see EntryReader).
 void parseEntry(const ZipArchive& archive, std::uint64_t index, std::uint64_t bound,
-                XmlHandler& handler, bool wantCharacters);
+                XmlHandler& handler, bool wantCharacters, bool readAhead = false);
 
 }  // namespace package

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QSet>
 
+#include "reduce/package/ChunkPipe.h"
 #include "reduce/package/PackageErrors.h"
 #include "shell/TerminationSignals.h"
 
@@ -92,7 +93,15 @@ zip_stat_t ZipArchive::stat(std::uint64_t index) const {
     return st;
 }
 
-EntryReader::EntryReader(const ZipArchive& archive, std::uint64_t index, std::uint64_t bound)
+namespace {
+
+// Small pieces: the parser takes each as soon as it is there, and memory stays low.
+constexpr std::size_t kAheadPiece = std::size_t{256} << 10;
+
+}  // namespace
+
+EntryReader::EntryReader(const ZipArchive& archive, std::uint64_t index, std::uint64_t bound,
+                         bool readAhead)
     : name_(QString::fromUtf8(archive.rawName(index))), bound_(bound) {
     const zip_stat_t st = archive.stat(index);
     if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
@@ -110,15 +119,25 @@ EntryReader::EntryReader(const ZipArchive& archive, std::uint64_t index, std::ui
         throw PackageDamaged(QStringLiteral("The part %1 cannot be read: %2.")
                                  .arg(name_, QString::fromUtf8(zip_strerror(archive.handle()))));
     }
+    // A stored entry is only copied: no work worth a thread.
+    if (readAhead && (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method != ZIP_CM_STORE) {
+        ahead_ = std::make_unique<ChunkPipe>(
+            [this](char* data, std::size_t size) { return inflate(data, size); }, kAheadPiece);
+    }
 }
 
 EntryReader::~EntryReader() {
+    ahead_.reset();  // its thread reads the file: stopped before the file goes
     if (file_) {
         zip_fclose(file_);
     }
 }
 
 std::size_t EntryReader::read(char* data, std::size_t size) {
+    return ahead_ ? ahead_->read(data, size) : inflate(data, size);
+}
+
+std::size_t EntryReader::inflate(char* data, std::size_t size) {
     // A large sheet streams for a long while: a program asked to end abandons it here, piece
     // by piece, instead of finishing work that nobody will see.
     if (pendingTerminationSignal() != 0) {

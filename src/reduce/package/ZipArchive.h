@@ -5,9 +5,12 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace package {
+
+class ChunkPipe;
 
 // A workbook package opened read-only. Throws PackageNotTaken for a file that is not a zip
 // at all (an encrypted workbook is a compound file) and PackageDamaged for a zip that cannot
@@ -37,9 +40,14 @@ class ZipArchive {
 
 // Reads one entry's inflated bytes in pieces and refuses to give more than a bound, so that
 // an entry that inflates without end stops with an error instead of filling the disk or memory.
+// With readAhead a compressed entry is inflated on a thread of its own, a few pieces ahead, so
+// that inflating and what the caller does with the bytes run on two cores; nothing else may
+// use the archive then until the reader goes, as libzip reads an archive on one thread at a
+// time.
 class EntryReader {
   public:
-    EntryReader(const ZipArchive& archive, std::uint64_t index, std::uint64_t bound);
+    EntryReader(const ZipArchive& archive, std::uint64_t index, std::uint64_t bound,
+                bool readAhead = false);
     ~EntryReader();
     EntryReader(const EntryReader&) = delete;
     EntryReader& operator=(const EntryReader&) = delete;
@@ -48,10 +56,13 @@ class EntryReader {
     std::size_t read(char* data, std::size_t size);
 
   private:
+    std::size_t inflate(char* data, std::size_t size);
+
     QString name_;
     zip_file_t* file_ = nullptr;
     std::uint64_t bound_;
     std::uint64_t total_ = 0;
+    std::unique_ptr<ChunkPipe> ahead_;
 };
 
 }  // namespace package

@@ -1,9 +1,11 @@
 #include "reduce/engines/ooxml/OoxmlPackage.h"
 
 #include <algorithm>
+#include <list>
 #include <map>
 
 #include "reduce/compound/CompoundFile.h"
+#include "reduce/engines/ooxml/SplicedSheetSource.h"
 #include "reduce/engines/ooxml/StyleTable.h"
 #include "reduce/package/PackageCopy.h"
 #include "reduce/package/PackageErrors.h"
@@ -43,77 +45,6 @@ bool isTakenWorkbookType(const QString& type) {
     };
     return types.contains(type, Qt::CaseInsensitive);
 }
-
-// Hands libzip a worksheet spliced on the fly; the splicer exists only while libzip reads.
-struct SplicedSource {
-    const ZipArchive* archive;
-    std::uint64_t entry;
-    std::uint64_t bound;
-    std::optional<SheetCut> cut;
-    const FormatMap* formats;
-    SheetSplicer::Measure measure;
-    zip_stat_t sourceStat;
-    std::unique_ptr<SheetSplicer> splicer;
-    std::uint64_t produced = 0;
-    QString error;
-    zip_error_t zipError;
-
-    static zip_int64_t callback(void* state, void* data, zip_uint64_t length,
-                                zip_source_cmd_t cmd) {
-        auto* self = static_cast<SplicedSource*>(state);
-        try {
-            switch (cmd) {
-                case ZIP_SOURCE_OPEN:
-                    self->splicer = std::make_unique<SheetSplicer>(
-                        *self->archive, self->entry, self->bound, self->cut,
-                        self->measure.keptMerges, self->formats);
-                    self->produced = 0;
-                    return 0;
-                case ZIP_SOURCE_READ: {
-                    const std::size_t n =
-                        self->splicer->read(static_cast<char*>(data), std::size_t(length));
-                    self->produced += n;
-                    if (n == 0 && self->produced != self->measure.size) {
-                        throw PackageDamaged(QStringLiteral(
-                            "A worksheet came out at a different length than measured."));
-                    }
-                    return zip_int64_t(n);
-                }
-                case ZIP_SOURCE_CLOSE:
-                    self->splicer.reset();
-                    return 0;
-                case ZIP_SOURCE_STAT: {
-                    auto* st = static_cast<zip_stat_t*>(data);
-                    zip_stat_init(st);
-                    st->valid = ZIP_STAT_SIZE;
-                    st->size = self->measure.size;
-                    if (self->sourceStat.valid & ZIP_STAT_MTIME) {
-                        st->valid |= ZIP_STAT_MTIME;
-                        st->mtime = self->sourceStat.mtime;
-                    }
-                    return sizeof(zip_stat_t);
-                }
-                case ZIP_SOURCE_ERROR:
-                    return zip_error_to_data(&self->zipError, data, length);
-                case ZIP_SOURCE_FREE:
-                    zip_error_fini(&self->zipError);
-                    delete self;
-                    return 0;
-                case ZIP_SOURCE_SUPPORTS:
-                    return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
-                                                          ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                                          ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-                default:
-                    zip_error_set(&self->zipError, ZIP_ER_OPNOTSUPP, 0);
-                    return -1;
-            }
-        } catch (const std::exception& e) {
-            self->error = describe(e);
-            zip_error_set(&self->zipError, ZIP_ER_INTERNAL, 0);
-            return -1;
-        }
-    }
-};
 
 }  // namespace
 
@@ -420,37 +351,28 @@ void OoxmlPackage::save(const QString& target) {
     const FormatWork formats = planFormats();
     const FormatMap* formatMap =
         formats.plan && formats.plan->renumbersCells ? &formats.plan->cellFormatMap : nullptr;
-    std::vector<SplicedSource*> spliced;
+    // Why a sheet failed, where each source of one can leave it.
+    std::list<QString> failures;
     std::map<std::uint64_t, package::NewEntry> replaced;
     for (const OoxmlSheet& sheet : sheets_) {
         // A sheet the cut leaves alone is rewritten only to renumber its formats.
         if (!sheet.needsRewrite() && !formatMap) continue;
-        const std::uint64_t i = sheet.entry;
-        const std::optional<SheetCut> cut =
-            sheet.needsRewrite() ? std::optional<SheetCut>(sheet.writtenCut()) : std::nullopt;
+        SplicedSheet spliced;
+        spliced.archive = &zip;
+        spliced.entry = sheet.entry;
+        spliced.bound = bound_;
+        if (sheet.needsRewrite()) spliced.cut = sheet.writtenCut();
+        spliced.formats = formatMap;
         package::NewEntry entry;
-        entry.source = [&, i, cut](zip_t* out) -> zip_source_t* {
-            auto state = std::make_unique<SplicedSource>();
-            state->archive = &zip;
-            state->entry = i;
-            state->bound = bound_;
-            state->cut = cut;
-            state->formats = formatMap;
-            state->sourceStat = zip.stat(i);
-            zip_error_init(&state->zipError);
-            state->measure = SheetSplicer::measure(zip, i, bound_, cut, formatMap);
-            zip_source_t* source = zip_source_function(out, &SplicedSource::callback, state.get());
-            if (!source) {
-                zip_error_fini(&state->zipError);
-                return nullptr;
-            }
-            spliced.push_back(state.release());  // the source owns it now
-            return source;
+        entry.source = [&failures, spliced](zip_t* out) mutable -> zip_source_t* {
+            spliced.measure = SheetSplicer::measure(*spliced.archive, spliced.entry, spliced.bound,
+                                                    spliced.cut, spliced.formats);
+            return splicedSheetSource(out, spliced, &failures.emplace_back());
         };
         // Level 6, as Office writes: libzip's default 9 costs about three times the time for
         // sheets some 6% smaller.
         entry.level = kSheetDeflateLevel;
-        replaced[i] = std::move(entry);
+        replaced[sheet.entry] = std::move(entry);
     }
     if (formats.plan && formats.plan->changes) {
         const QByteArray& xml = formats.plan->xml;
@@ -466,8 +388,8 @@ void OoxmlPackage::save(const QString& target) {
     package::writePackageCopy(
         zip, target, replaced,
         [&] {
-            for (SplicedSource* s : spliced) {
-                if (!s->error.isEmpty()) return s->error;
+            for (const QString& failure : failures) {
+                if (!failure.isEmpty()) return failure;
             }
             return QString();
         },

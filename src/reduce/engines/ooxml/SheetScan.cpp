@@ -414,7 +414,8 @@ class SheetScanner : public XmlHandler {
 SheetFacts scanSheet(const ZipArchive& archive, std::uint64_t index, std::uint64_t bound,
                      const std::vector<bool>& emptyStrings, bool trackFormats) {
     SheetScanner scanner(QString::fromUtf8(archive.rawName(index)), emptyStrings, trackFormats);
-    parseEntry(archive, index, bound, scanner, true);
+    // Worksheets are the large parts: inflated ahead while the scan parses.
+    parseEntry(archive, index, bound, scanner, true, true);
     return scanner.facts;
 }
 

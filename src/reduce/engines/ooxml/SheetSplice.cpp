@@ -56,7 +56,7 @@ std::optional<QByteArray> clippedSpans(const char* spans, int lastColumn) {
 SheetSplicer::SheetSplicer(const ZipArchive& archive, std::uint64_t index, std::uint64_t bound,
                            std::optional<SheetCut> cut, std::optional<int> keptMerges,
                            const FormatMap* formats)
-    : reader_(archive, index, bound),
+    : reader_(archive, index, bound, true),
       partName_(QString::fromUtf8(archive.rawName(index))),
       parser_(std::make_unique<XmlParser>(static_cast<XmlHandler&>(*this), partName_, true)),
       cut_(cut.value_or(SheetCut{})),

@@ -34,6 +34,12 @@ QByteArray entryData(const QString& package, const QByteArray& name) {
     return {};
 }
 
+qsizetype threadCount() {
+    return QDir(QStringLiteral("/proc/self/task"))
+        .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+        .size();
+}
+
 struct Extents {
     int filledRow, filledColumn, usedRow, usedColumn;
 };
@@ -471,18 +477,69 @@ class TestOoxmlEngine : public QObject {
         }
     }
 
-    // A failed save leaves nothing at the target.
+    // A failed save leaves nothing at the target and no thread running; a sheet gone bad deep
+    // inside since it was read fails with the parser's reason.
+    void failedSaveLeavesNothing_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("message");  // after the target's path; empty: any
+        QTest::newRow("the source cut short") << "cut short" << QString();
+        QTest::newRow("a sheet gone bad past many chunks")
+            << "bad tag"
+            << " could not be written: The part xl/worksheets/sheet1.xml is not well-formed XML "
+               "(line 2: mismatched tag).";
+    }
     void failedSaveLeavesNothing() {
+        QFETCH(QString, damage);
+        QFETCH(QString, message);
         QTemporaryDir dir;
         const QString source = dir.filePath("book.xlsx");
-        fidelity::package(kXlsx, false).write(source);
+        const QString target = dir.filePath("out.xlsx");
+        if (damage == "cut short") {
+            fidelity::package(kXlsx, false).write(source);
+        } else {
+            // Some 5 MB of values, then formatted rows that go; stored, so that the sheet's
+            // bytes can be changed in place.
+            QByteArray rows;
+            for (int r = 1; r <= 100000; ++r) {
+                const QByteArray n = QByteArray::number(r);
+                rows += r <= 99000
+                            ? "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c></row>"
+                            : "<row r=\"" + n + "\" ht=\"30\" customHeight=\"1\"/>";
+            }
+            PackageBuilder b;
+            b.sheets.append(
+                {QStringLiteral("S"), worksheetXml("<sheetData>" + rows + "</sheetData>"), {}});
+            QList<PackageEntry> entries = b.entries();
+            for (PackageEntry& e : entries) e.stored = true;
+            writeZip(source, entries);
+        }
         auto application = makeOoxmlEngine()->createApplication();
         Workbook& workbook = application->openWorkbook(source, false);
         NoProgress progress;
         ReduceWorkbook(workbook, progress);
-        // The parts are read again while saving: a source cut short meanwhile fails the save.
-        QVERIFY(QFile::resize(source, QFileInfo(source).size() / 2));
-        QVERIFY_THROWS_EXCEPTION(AutomationError, workbook.saveAs(dir.filePath("out.xlsx")));
+        // The parts are read again while saving: a source changed meanwhile fails the save.
+        if (damage == "cut short") {
+            QVERIFY(QFile::resize(source, QFileInfo(source).size() / 2));
+        } else {
+            QFile file(source);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QByteArray bytes = file.readAll();
+            const QByteArray row = "<v>90000</v></c></row>";
+            QVERIFY(bytes.count(row) == 1);
+            bytes.replace(row, "<v>90000</v></c></rox>");
+            QVERIFY(file.seek(0));
+            QCOMPARE(file.write(bytes), bytes.size());
+        }
+        const qsizetype threadsBefore = threadCount();
+        QString error;
+        try {
+            workbook.saveAs(target);
+        } catch (const AutomationError& e) {
+            error = e.description();
+        }
+        QVERIFY(!error.isEmpty());
+        if (!message.isEmpty()) QCOMPARE(error, target + message);
+        QCOMPARE(threadCount(), threadsBefore);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"book.xlsx"});
     }
 };

@@ -6,7 +6,9 @@
 
 #include "reduce/engines/ooxml/OoxmlPackage.h"
 #include "reduce/engines/ooxml/PackageBuilder.h"
+#include "reduce/engines/ooxml/SplicedSheetSource.h"
 #include "reduce/package/PackageErrors.h"
+#include "reduce/package/PartBound.h"
 
 using ooxml::OoxmlPackage;
 
@@ -27,6 +29,12 @@ QByteArray cutSheet(const QString& folder, const QByteArray& body, int lastRow, 
         if (e.name == "xl/worksheets/sheet1.xml") return e.data;
     }
     return {};
+}
+
+qsizetype threadCount() {
+    return QDir(QStringLiteral("/proc/self/task"))
+        .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+        .size();
 }
 
 }  // namespace
@@ -206,11 +214,18 @@ class TestSheetSplice : public QObject {
         QCOMPARE(readZip(dir.filePath("out.xlsx"))[6].data, expected);
     }
 
-    // A sheet far larger than any buffer: rows kept and dropped across many reads.
+    // A sheet far larger than any buffer, and than the chunks the splicer runs ahead by: rows
+    // kept and dropped across many reads, every kept byte as it was.
+    void cutsLargeSheetAcrossReads_data() {
+        QTest::addColumn<int>("lastRow");
+        QTest::newRow("rows and a column cut") << 40000;
+        QTest::newRow("every row kept, a column cut") << 100000;
+    }
     void cutsLargeSheetAcrossReads() {
+        QFETCH(int, lastRow);
         QByteArray body = "<sheetData>";
         QByteArray expected = "<sheetData>";
-        for (int r = 1; r <= 60000; ++r) {
+        for (int r = 1; r <= 100000; ++r) {
             QByteArray row = "<row r=\"" + QByteArray::number(r) + "\" spans=\"1:3\">";
             QByteArray kept = row;
             for (int c = 0; c < 3; ++c) {
@@ -221,14 +236,68 @@ class TestSheetSplice : public QObject {
                 if (c < 2) kept += cell;
             }
             body += row + "</row>\n";
-            if (r <= 40000) {
+            if (r <= lastRow) {
                 expected += kept.replace("spans=\"1:3\"", "spans=\"1:2\"") + "</row>\n";
             }
         }
         body += "</sheetData>";
         expected += "</sheetData>";
         QTemporaryDir dir;
-        QCOMPARE(cutSheet(dir.path(), body, 40000, 2), worksheetXml(expected));
+        QCOMPARE(cutSheet(dir.path(), body, lastRow, 2), worksheetXml(expected));
+    }
+
+    // The splicer fails deep in a large sheet while libzip writes it: the write fails with the
+    // splicer's reason, leaves no file and no thread behind.
+    void aFailureDeepInTheSheetEndsTheWrite_data() {
+        QTest::addColumn<bool>("renumber");
+        QTest::addColumn<int>("sizeOff");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("a cell format without a new number, past many chunks")
+            << true << 0 << "The cell format \"5\" in xl/worksheets/sheet1.xml has no new number.";
+        QTest::newRow("not the length measured")
+            << false << 1 << "A worksheet came out at a different length than measured.";
+    }
+    void aFailureDeepInTheSheetEndsTheWrite() {
+        QFETCH(bool, renumber);
+        QFETCH(int, sizeOff);
+        QFETCH(QString, failure);
+        // About 6 MB of rows; row 90,000 names a cell format that the map does not have.
+        QByteArray body = "<sheetData>";
+        for (int r = 1; r <= 100000; ++r) {
+            const QByteArray n = QByteArray::number(r);
+            body += "<row r=\"" + n + "\"><c r=\"A" + n + "\" s=\"" + (r == 90000 ? "5" : "1") +
+                    "\"><v>" + n + "</v></c></row>";
+        }
+        PackageBuilder b;
+        b.sheets.append({QStringLiteral("S"), worksheetXml(body + "</sheetData>"), {}});
+        QTemporaryDir dir;
+        b.write(dir.filePath("in.xlsx"));
+        const package::ZipArchive archive(dir.filePath("in.xlsx"));
+        const ooxml::FormatMap formats = {0, 1};
+
+        ooxml::SplicedSheet sheet;
+        sheet.archive = &archive;
+        sheet.entry = *archive.find(QStringLiteral("xl/worksheets/sheet1.xml"));
+        sheet.bound = package::kDefaultPartBound;
+        sheet.measure =
+            ooxml::SheetSplicer::measure(archive, sheet.entry, sheet.bound, std::nullopt, nullptr);
+        sheet.measure.size += std::uint64_t(sizeOff);
+        if (renumber) sheet.formats = &formats;
+
+        const qsizetype threadsBefore = threadCount();
+        const QString target = dir.filePath("out.xlsx");
+        int code = 0;
+        zip_t* out = zip_open(QFile::encodeName(target).constData(), ZIP_CREATE, &code);
+        QVERIFY(out);
+        QString why;
+        zip_source_t* source = ooxml::splicedSheetSource(out, sheet, &why);
+        QVERIFY(source);
+        QVERIFY(zip_file_add(out, "xl/worksheets/sheet1.xml", source, 0) >= 0);
+        QCOMPARE(zip_close(out), -1);
+        QCOMPARE(threadCount(), threadsBefore);
+        zip_discard(out);
+        QCOMPARE(why, failure);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"in.xlsx"});
     }
 };
 

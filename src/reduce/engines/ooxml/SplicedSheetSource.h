@@ -1,0 +1,31 @@
+#pragma once
+
+#include <zip.h>
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+#include "reduce/engines/ooxml/SheetSplice.h"
+
+namespace ooxml {
+
+// One worksheet as libzip is to write it: the part of the entry spliced as cut says, of the
+// size and kept merged blocks that measuring it found.
+struct SplicedSheet {
+    const package::ZipArchive* archive = nullptr;
+    std::uint64_t entry = 0;
+    std::uint64_t bound = 0;
+    std::optional<SheetCut> cut;
+    const FormatMap* formats = nullptr;
+    SheetSplicer::Measure measure;
+};
+
+// A data source on out that streams the spliced sheet while libzip writes it. The splicer runs
+// on a thread of its own, a few chunks ahead, while libzip deflates on the caller's: it exists
+// only from libzip opening the source to closing it. When the splicing fails, libzip's write
+// fails, and why is left in *failure, which must outlive the source. nullptr when libzip could
+// not make the source.
+zip_source_t* splicedSheetSource(zip_t* out, const SplicedSheet& sheet, QString* failure);
+
+}  // namespace ooxml
