@@ -244,8 +244,9 @@ class TestOoxmlFormats : public QObject {
                          "<cols><col min=\"1\" max=\"3\" width=\"9\" style=\"4\" "
                          "customWidth=\"1\"/></cols>")
             << QByteArray() << QByteArray() << QByteArray()
+            // Column C is formatted past the data in A1:B2: the definition ends at B.
             << cutBody("", "", {},
-                       "<cols><col min=\"1\" max=\"3\" width=\"9\" style=\"1\" "
+                       "<cols><col min=\"1\" max=\"2\" width=\"9\" style=\"1\" "
                        "customWidth=\"1\"/></cols>")
             << stylesXml(
                    {kNf167}, {kFont0, kFont1, kFont2}, {kFill0, kFill1}, {kBorder0},
