@@ -131,6 +131,10 @@ FileOutcome reduceFile(const SourceFile& file, bool check, SpreadsheetEngine& en
         if (outcome.error.isEmpty()) {
             outcome.error = QStringLiteral("unknown failure");
         }
+        if (const QString full = fullWorkingFolderNote(workingCopyFolder(), outcome.bytesBefore);
+            !full.isEmpty()) {
+            outcome.error = full + QStringLiteral(": ") + outcome.error;
+        }
         if (!officePath.isEmpty() && officePath != file.path) {
             outcome.error.replace(officePath, file.path);  // name the user's file
         }

@@ -10,15 +10,31 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <cerrno>
 #include <cstring>
 
+#include "reduce/FileSize.h"
 #include "reduce/SavedName.h"
 #include "shell/DescribedError.h"
 
 QString workingCopyFolder() {
     const QString temp = qEnvironmentVariable("TEMP");
     return temp.isEmpty() ? QDir::tempPath() : temp;
+}
+
+QString fullWorkingFolderNote(const QString& folder, qint64 sourceBytes) {
+    // Measured after the failure, when what the work wrote is gone again: a folder this short
+    // of room could not have held it, whatever the failing call said (often "could not be
+    // read" or "Input/output error").
+    const qint64 room = 2 * std::max<qint64>(sourceBytes, 0) + (qint64{1} << 20);
+    const QStorageInfo storage(folder);
+    if (!storage.isValid() || storage.bytesAvailable() < 0 || storage.bytesAvailable() >= room) {
+        return {};
+    }
+    const QString free = storage.bytesAvailable() > 1 ? FormatFileSize(storage.bytesAvailable())
+                                                      : QStringLiteral("nothing");
+    return QStringLiteral("The temporary folder %1 is full (%2 free)").arg(folder, free);
 }
 
 QString workingCopyExtension(const QString& sourcePath) {

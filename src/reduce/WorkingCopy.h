@@ -5,6 +5,11 @@
 // The folder of the working copies: TEMP when set and not empty, else the system's.
 QString workingCopyFolder();
 
+// When the working folder has no room left for the work on a source of sourceBytes (less than
+// twice its size and a megabyte free), says so, for a failure's description: "The temporary
+// folder … is full (… free)". Empty otherwise: the failure has another cause.
+QString fullWorkingFolderNote(const QString& folder, qint64 sourceBytes);
+
 // The source's extension as the run takes it: the text after the last "." of its file name.
 // Throws DescribedError for a name without one.
 QString workingCopyExtension(const QString& sourcePath);

@@ -47,6 +47,8 @@ class TestCommandLineReducer : public QObject {
     void runningTwiceGivesTheSameFiles();
     void formatsAreCountedUnlessKept();
     void aCopyLargerThanItsSourceSaysSo_data();
+    void aFullTemporaryFolderIsNamed_data();
+    void aFullTemporaryFolderIsNamed();
     void aCopyLargerThanItsSourceSaysSo();
 
   private:
@@ -776,6 +778,42 @@ void TestCommandLineReducer::aCopyLargerThanItsSourceSaysSo() {
         }
     }
     QCOMPARE(found, said);
+}
+
+void TestCommandLineReducer::aFullTemporaryFolderIsNamed_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("in-process engine") << QStringList{"Quarterly Report ä.xlsx"};
+    QTest::newRow("through the office") << QStringList{"--engine", "office", "budget.ods"};
+}
+
+void TestCommandLineReducer::aFullTemporaryFolderIsNamed() {
+    QFETCH(QStringList, arguments);
+    // A file system of its own, filled to the last byte, as the temporary folder: mounted in a
+    // mount namespace of the program's own, so nothing outside sees it.
+    const QString full = work_.filePath(QStringLiteral("full"));
+    QVERIFY(QDir().mkpath(full));
+    newProcess(work_.path());
+    QProcessEnvironment env = process_->processEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), full);
+    env.insert(QStringLiteral("TEMP"), full);
+    process_->setProcessEnvironment(env);
+    const QString script = QStringLiteral(
+        "mount -t tmpfs -o size=1m tmpfs \"$TEMP\" || exit 99; "
+        "head -c 2000000 /dev/zero > \"$TEMP/filler\" 2>/dev/null; exec \"$0\" \"$@\"");
+    process_->start(QStringLiteral("unshare"),
+                    QStringList{"-m", "sh", "-c", script, QStringLiteral(QUILLMARSH_REDUCE_BINARY),
+                                "--output-folder", "out"} +
+                        arguments);
+    QVERIFY(process_->waitForFinished(240000));
+    if (process_->exitCode() == 99 ||
+        (process_->exitCode() != 1 && !QFile::exists("/usr/bin/unshare"))) {
+        QSKIP("no file system can be mounted here");
+    }
+    QCOMPARE(process_->exitCode(), 1);
+    const QString line = outputLines().value(0);
+    const QString expected =
+        QStringLiteral("error: The temporary folder %1 is full (nothing free): ").arg(full);
+    QVERIFY2(line.section(u'\t', 3).startsWith(expected), qPrintable(line));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLineReducer)

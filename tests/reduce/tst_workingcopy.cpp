@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -107,6 +108,20 @@ class TestWorkingCopy : public QObject {
         QVERIFY_THROWS_EXCEPTION(DescribedError, reserveWorkingCopy(folder, extension));
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("file")});
+    }
+
+    // A folder with less room than the work on the source needs is named as full; one with room
+    // says nothing (the failure had another cause).
+    void fullFolderIsNamed() {
+        QTemporaryDir dir;
+        const qint64 free = QStorageInfo(dir.path()).bytesAvailable();
+        QVERIFY(free > (qint64{4} << 20));
+        QCOMPARE(fullWorkingFolderNote(dir.path(), 1000), QString());
+        const QString note = fullWorkingFolderNote(dir.path(), free);
+        QVERIFY2(
+            note.startsWith(QStringLiteral("The temporary folder %1 is full (").arg(dir.path())),
+            qPrintable(note));
+        QVERIFY2(note.endsWith(QStringLiteral(" free)")), qPrintable(note));
     }
 
     void folderFromTemp_data() {
