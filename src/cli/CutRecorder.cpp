@@ -57,6 +57,8 @@ QString CutRecorder::savedFormatNote() { return workbook_.savedFormatNote(); }
 
 QString CutRecorder::largerCopyReason() { return workbook_.largerCopyReason(); }
 
+std::optional<qint64> CutRecorder::measureSave() { return workbook_.measureSave(); }
+
 FormatReport CutRecorder::savedFormats() { return workbook_.savedFormats(); }
 
 QList<SheetOutcome> CutRecorder::cuts() const {

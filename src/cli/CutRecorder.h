@@ -19,6 +19,7 @@ class CutRecorder : public Workbook {
     QString savedFormatNote() override;
     FormatReport savedFormats() override;
     QString largerCopyReason() override;
+    std::optional<qint64> measureSave() override;
 
     // One entry for each sheet of the workbook that the trim counted or fetched, in order.
     QList<SheetOutcome> cuts() const;

@@ -84,7 +84,7 @@ FileOutcome reduceFile(const SourceFile& file, bool check, SpreadsheetEngine& en
         }
         const OfficeReachable reachable(file.path);
         officePath = reachable.path;
-        working.path = reserveWorkingCopy(workingCopyFolder(), workingCopyExtension(officePath));
+        std::optional<qint64> measured;
         {
             auto application = OpenWorkbookInExcel(engine, officePath);
             // The engine that opened the workbook is the one that does the work.
@@ -101,10 +101,17 @@ FileOutcome reduceFile(const SourceFile& file, bool check, SpreadsheetEngine& en
                     }
                 }
             }
-            workbook.saveAs(working.path);
-            // Saving put a new file in place of the reserved one: that is the one to find again
-            // should this run be killed.
-            recordWorkingCopy(working.path);
+            // A check by an engine that can tell the size without saving writes nothing at all,
+            // and so needs no room in the temporary folder.
+            if (check) measured = workbook.measureSave();
+            if (!measured) {
+                working.path =
+                    reserveWorkingCopy(workingCopyFolder(), workingCopyExtension(officePath));
+                workbook.saveAs(working.path);
+                // Saving put a new file in place of the reserved one: that is the one to find
+                // again should this run be killed.
+                recordWorkingCopy(working.path);
+            }
             outcome.formatNote = workbook.savedFormatNote();
             const FormatReport formats = workbook.savedFormats();
             outcome.formatsBefore = formats.before;
@@ -113,7 +120,7 @@ FileOutcome reduceFile(const SourceFile& file, bool check, SpreadsheetEngine& en
             outcome.grewBecause = workbook.largerCopyReason();
             application->quit();
         }
-        outcome.bytesAfter = GetFileSizeBytes(working.path);
+        outcome.bytesAfter = measured ? *measured : GetFileSizeBytes(working.path);
         outcome.grew = outcome.bytesBefore >= 0 && outcome.bytesAfter > outcome.bytesBefore;
         if (!outcome.grew) outcome.grewBecause.clear();
         // Asked to end: the file is abandoned before a result is written, and so counts as not

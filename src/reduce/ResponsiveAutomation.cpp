@@ -71,6 +71,9 @@ class ResponsiveWorkbook : public Workbook {
     FormatReport savedFormats() override {
         return thread_->run([&] { return inner_.savedFormats(); });
     }
+    std::optional<qint64> measureSave() override {
+        return thread_->run([&] { return inner_.measureSave(); });
+    }
     QString largerCopyReason() override {
         return thread_->run([&] { return inner_.largerCopyReason(); });
     }

@@ -89,6 +89,11 @@ class Workbook {
     // that saves them as they are.
     virtual FormatReport savedFormats() { return {}; }
 
+    // The size in bytes saveAs would write, worked out without writing anything (the formats'
+    // report then tells what that save would do); none when only a save can tell. Throws
+    // AutomationError as saveAs does.
+    virtual std::optional<qint64> measureSave() { return std::nullopt; }
+
     // Why a saved copy can come out larger than its source although only surplus went (an engine
     // that writes the whole workbook anew in its own way); empty for one that keeps every other
     // byte.

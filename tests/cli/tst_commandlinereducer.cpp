@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -47,8 +48,8 @@ class TestCommandLineReducer : public QObject {
     void runningTwiceGivesTheSameFiles();
     void formatsAreCountedUnlessKept();
     void aCopyLargerThanItsSourceSaysSo_data();
-    void aFullTemporaryFolderIsNamed_data();
-    void aFullTemporaryFolderIsNamed();
+    void aFullTemporaryFolder_data();
+    void aFullTemporaryFolder();
     void aCopyLargerThanItsSourceSaysSo();
 
   private:
@@ -780,16 +781,24 @@ void TestCommandLineReducer::aCopyLargerThanItsSourceSaysSo() {
     QCOMPARE(found, said);
 }
 
-void TestCommandLineReducer::aFullTemporaryFolderIsNamed_data() {
+void TestCommandLineReducer::aFullTemporaryFolder_data() {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("in-process engine") << QStringList{"Quarterly Report ä.xlsx"};
-    QTest::newRow("through the office") << QStringList{"--engine", "office", "budget.ods"};
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("in-process engine") << QStringList{"Quarterly Report ä.xlsx"} << true;
+    QTest::newRow("through the office") << QStringList{"--engine", "office", "budget.ods"} << true;
+    // The OOXML engine measures the copy it would write: nothing goes to the temporary folder.
+    QTest::newRow("a check by the in-process engine")
+        << QStringList{"--check", "Quarterly Report ä.xlsx"} << false;
 }
 
-void TestCommandLineReducer::aFullTemporaryFolderIsNamed() {
+void TestCommandLineReducer::aFullTemporaryFolder() {
     QFETCH(QStringList, arguments);
+    QFETCH(bool, fails);
     // A file system of its own, filled to the last byte, as the temporary folder: mounted in a
     // mount namespace of the program's own, so nothing outside sees it.
+    if (QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty()) {
+        QSKIP("unshare is not installed");
+    }
     const QString full = work_.filePath(QStringLiteral("full"));
     QVERIFY(QDir().mkpath(full));
     newProcess(work_.path());
@@ -805,14 +814,14 @@ void TestCommandLineReducer::aFullTemporaryFolderIsNamed() {
                                 "--output-folder", "out"} +
                         arguments);
     QVERIFY(process_->waitForFinished(240000));
-    if (process_->exitCode() == 99 ||
-        (process_->exitCode() != 1 && !QFile::exists("/usr/bin/unshare"))) {
+    if (process_->exitCode() == 99) {
         QSKIP("no file system can be mounted here");
     }
-    QCOMPARE(process_->exitCode(), 1);
+    QCOMPARE(process_->exitCode(), fails ? 1 : 0);
     const QString line = outputLines().value(0);
     const QString expected =
-        QStringLiteral("error: The temporary folder %1 is full (nothing free): ").arg(full);
+        fails ? QStringLiteral("error: The temporary folder %1 is full (nothing free): ").arg(full)
+              : QStringLiteral("would save ");
     QVERIFY2(line.section(u'\t', 3).startsWith(expected), qPrintable(line));
 }
 

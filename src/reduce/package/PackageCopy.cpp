@@ -20,21 +20,12 @@ bool compressedAlready(const QByteArray& name) {
     return false;
 }
 
-}  // namespace
-
-void writePackageCopy(const ZipArchive& archive, const QString& target,
-                      const std::map<std::uint64_t, NewEntry>& replaced,
-                      const std::function<QString()>& failureOf,
-                      std::optional<zip_uint32_t> deflateStoredAt) {
-    const QString path = QFileInfo(target).absoluteFilePath();
-    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir()) {
-        throw AutomationError(
-            QStringLiteral("The folder %1 does not exist.").arg(QFileInfo(path).absolutePath()));
-    }
-    if (QFileInfo(path).isDir()) {
-        throw AutomationError(QStringLiteral("%1 is a folder, not a file path.").arg(path));
-    }
-    ZipWriter writer(path);
+// Adds every entry of archive to writer's package, as writePackageCopy says, and writes it out.
+// The failure's description, empty when all went well.
+QString copyEntries(ZipWriter& writer, const ZipArchive& archive,
+                    const std::map<std::uint64_t, NewEntry>& replaced,
+                    const std::function<QString()>& failureOf,
+                    std::optional<zip_uint32_t> deflateStoredAt) {
     zip_t* out = writer.handle();
     QString error;
     try {
@@ -80,14 +71,47 @@ void writePackageCopy(const ZipArchive& archive, const QString& target,
             }
         }
         if (writer.commit()) {
-            return;
+            return {};
         }
         if (failureOf) error = failureOf();
         if (error.isEmpty()) error = writer.errorText();
     } catch (const std::exception& e) {
         error = describe(e);
     }
-    throw AutomationError(QStringLiteral("%1 could not be written: %2").arg(path, error));
+    return error.isEmpty() ? QStringLiteral("unknown failure") : error;
+}
+
+}  // namespace
+
+void writePackageCopy(const ZipArchive& archive, const QString& target,
+                      const std::map<std::uint64_t, NewEntry>& replaced,
+                      const std::function<QString()>& failureOf,
+                      std::optional<zip_uint32_t> deflateStoredAt) {
+    const QString path = QFileInfo(target).absoluteFilePath();
+    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir()) {
+        throw AutomationError(
+            QStringLiteral("The folder %1 does not exist.").arg(QFileInfo(path).absolutePath()));
+    }
+    if (QFileInfo(path).isDir()) {
+        throw AutomationError(QStringLiteral("%1 is a folder, not a file path.").arg(path));
+    }
+    ZipWriter writer(path);
+    const QString error = copyEntries(writer, archive, replaced, failureOf, deflateStoredAt);
+    if (!error.isEmpty()) {
+        throw AutomationError(QStringLiteral("%1 could not be written: %2").arg(path, error));
+    }
+}
+
+std::uint64_t measurePackageCopy(const ZipArchive& archive,
+                                 const std::map<std::uint64_t, NewEntry>& replaced,
+                                 const std::function<QString()>& failureOf,
+                                 std::optional<zip_uint32_t> deflateStoredAt) {
+    ZipWriter writer{ZipWriter::CountOnly{}};
+    const QString error = copyEntries(writer, archive, replaced, failureOf, deflateStoredAt);
+    if (!error.isEmpty()) {
+        throw AutomationError(QStringLiteral("The copy could not be made: %1").arg(error));
+    }
+    return writer.size();
 }
 
 }  // namespace package

@@ -29,4 +29,11 @@ void writePackageCopy(const ZipArchive& archive, const QString& target,
                       const std::function<QString()>& failureOf = {},
                       std::optional<zip_uint32_t> deflateStoredAt = std::nullopt);
 
+// The size in bytes of the copy writePackageCopy would write, worked out the same way without
+// writing anything.
+std::uint64_t measurePackageCopy(const ZipArchive& archive,
+                                 const std::map<std::uint64_t, NewEntry>& replaced,
+                                 const std::function<QString()>& failureOf = {},
+                                 std::optional<zip_uint32_t> deflateStoredAt = std::nullopt);
+
 }  // namespace package

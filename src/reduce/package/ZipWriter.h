@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <QString>
+#include <memory>
 
 namespace package {
 
@@ -13,6 +14,9 @@ class ZipWriter {
   public:
     // Creates or truncates path. Throws AutomationError when it cannot.
     explicit ZipWriter(const QString& path);
+    // Writes nowhere and counts the bytes the package would take: size() after commit().
+    struct CountOnly {};
+    explicit ZipWriter(CountOnly);
     ~ZipWriter();
     ZipWriter(const ZipWriter&) = delete;
     ZipWriter& operator=(const ZipWriter&) = delete;
@@ -24,9 +28,13 @@ class ZipWriter {
 
     // Writes the archive out. False when that failed; the writer still cleans up then.
     bool commit();
+    // The size of the package written, for a writer that only counts.
+    std::uint64_t size() const;
 
   private:
+    struct Counter;
     QString path_;
+    std::unique_ptr<Counter> counter_;
     zip_t* zip_ = nullptr;
     bool committed_ = false;
 };

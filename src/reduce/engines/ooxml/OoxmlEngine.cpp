@@ -48,6 +48,7 @@ class OoxmlWorkbook : public Workbook {
         return std::make_unique<OoxmlWorksheet>(package_.worksheets()[index - 1]);
     }
     void saveAs(const QString& path) override { package_.save(path); }
+    std::optional<qint64> measureSave() override { return qint64(package_.measureSave()); }
     FormatReport savedFormats() override { return package_.savedFormats(); }
 
   private:

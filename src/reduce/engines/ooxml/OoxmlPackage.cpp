@@ -346,7 +346,11 @@ OoxmlPackage::FormatWork OoxmlPackage::planFormats() const {
     return work;
 }
 
-void OoxmlPackage::save(const QString& target) {
+void OoxmlPackage::save(const QString& target) { write(&target); }
+
+std::uint64_t OoxmlPackage::measureSave() { return write(nullptr); }
+
+std::uint64_t OoxmlPackage::write(const QString* target) {
     const ZipArchive& zip = *archive_;
     const FormatWork formats = planFormats();
     const FormatMap* formatMap =
@@ -383,18 +387,22 @@ void OoxmlPackage::save(const QString& target) {
         entry.level = kSheetDeflateLevel;
         replaced[*stylesEntry_] = std::move(entry);
     }
+    const auto failureOf = [&] {
+        for (const QString& failure : failures) {
+            if (!failure.isEmpty()) return failure;
+        }
+        return QString();
+    };
     // Some writers store every part uncompressed: deflated, such a package shrinks severalfold
     // with every part's content the same.
-    package::writePackageCopy(
-        zip, target, replaced,
-        [&] {
-            for (const QString& failure : failures) {
-                if (!failure.isEmpty()) return failure;
-            }
-            return QString();
-        },
-        kSheetDeflateLevel);
+    std::uint64_t size = 0;
+    if (target) {
+        package::writePackageCopy(zip, *target, replaced, failureOf, kSheetDeflateLevel);
+    } else {
+        size = package::measurePackageCopy(zip, replaced, failureOf, kSheetDeflateLevel);
+    }
     formatReport_ = formats.report;
+    return size;
 }
 
 }  // namespace ooxml

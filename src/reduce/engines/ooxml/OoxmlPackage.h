@@ -54,6 +54,8 @@ class OoxmlPackage {
     // that nothing left uses: the styles part is rewritten, and every worksheet is given the
     // new format numbers. Nothing is left at target when this fails.
     void save(const QString& target);
+    // The size in bytes save() would write, worked out the same way without writing anything.
+    std::uint64_t measureSave();
 
     // What the last save did with the formats.
     const FormatReport& savedFormats() const { return formatReport_; }
@@ -65,6 +67,8 @@ class OoxmlPackage {
                               const QList<Relationship>& workbookRelations);
     void leaveFormats(const QString& why);
     FormatWork planFormats() const;
+    // Saves to target, or only measures the copy for none; the size measured.
+    std::uint64_t write(const QString* target);
 
     std::unique_ptr<package::ZipArchive> archive_;
     std::uint64_t bound_;

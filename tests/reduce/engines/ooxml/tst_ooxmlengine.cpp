@@ -145,6 +145,44 @@ class TestOoxmlEngine : public QObject {
         QVERIFY(QFileInfo(target).size() < QFileInfo(source).size() / 2);
     }
 
+    // A check measures the copy without writing it: the size the save then writes, to the byte,
+    // and nothing written anywhere meanwhile.
+    void measuresTheCopyWithoutWritingIt_data() {
+        QTest::addColumn<bool>("macros");
+        QTest::addColumn<bool>("keepFormats");
+        QTest::newRow("xlsx, formats removed") << false << false;
+        QTest::newRow("xlsm with a VBA project stored, formats kept") << true << true;
+    }
+    void measuresTheCopyWithoutWritingIt() {
+        QFETCH(bool, macros);
+        QFETCH(bool, keepFormats);
+        QTemporaryDir dir;
+        const QString source = dir.filePath("book.xlsm");
+        fidelity::package(kXlsm, macros).write(source);
+        OoxmlOptions options;
+        options.keepFormats = keepFormats;
+        auto engine = makeOoxmlEngine(options);
+        auto application = engine->createApplication();
+        Workbook& workbook = application->openWorkbook(source, false);
+        RecordingProgress progress;
+        ReduceWorkbook(workbook, progress);
+        std::optional<qint64> measured;
+        try {
+            measured = workbook.measureSave();
+        } catch (const AutomationError& e) {
+            QFAIL(qPrintable(e.description()));
+        }
+        const FormatReport measuredFormats = workbook.savedFormats();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"book.xlsm"});
+        QVERIFY(measured.has_value());
+        const QString target = dir.filePath("out.xlsm");
+        workbook.saveAs(target);
+        QCOMPARE(*measured, QFileInfo(target).size());
+        QCOMPARE(measuredFormats.after, workbook.savedFormats().after);
+        QVERIFY(*measured < QFileInfo(source).size());
+        application->quit();
+    }
+
     // Which cells count: values and formulas, notes, objects anchored to cells; and which
     // only make the used range.
     void extents_data() {
