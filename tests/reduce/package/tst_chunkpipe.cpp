@@ -7,6 +7,7 @@
 
 #include "reduce/package/ChunkPipe.h"
 #include "reduce/package/PackageErrors.h"
+#include "support/ThreadCount.h"
 
 using package::ChunkPipe;
 
@@ -14,12 +15,6 @@ namespace {
 
 // The byte at a position of the made stream: a pattern that a lost or repeated piece breaks.
 char byteAt(std::size_t at) { return char('a' + (at * 7 + at / 251) % 26); }
-
-qsizetype threadCount() {
-    return QDir(QStringLiteral("/proc/self/task"))
-        .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
-        .size();
-}
 
 }  // namespace
 

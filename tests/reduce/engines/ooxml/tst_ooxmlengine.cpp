@@ -12,6 +12,7 @@
 #include "reduce/engines/ooxml/FidelityPackage.h"
 #include "reduce/engines/ooxml/OoxmlEngine.h"
 #include "reduce/package/PackageErrors.h"
+#include "support/ThreadCount.h"
 
 namespace {
 
@@ -32,12 +33,6 @@ QByteArray entryData(const QString& package, const QByteArray& name) {
         if (e.name == name) return e.data;
     }
     return {};
-}
-
-qsizetype threadCount() {
-    return QDir(QStringLiteral("/proc/self/task"))
-        .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
-        .size();
 }
 
 struct Extents {

@@ -9,6 +9,7 @@
 #include "reduce/engines/ooxml/SplicedSheetSource.h"
 #include "reduce/package/PackageErrors.h"
 #include "reduce/package/PartBound.h"
+#include "support/ThreadCount.h"
 
 using ooxml::OoxmlPackage;
 
@@ -29,12 +30,6 @@ QByteArray cutSheet(const QString& folder, const QByteArray& body, int lastRow, 
         if (e.name == "xl/worksheets/sheet1.xml") return e.data;
     }
     return {};
-}
-
-qsizetype threadCount() {
-    return QDir(QStringLiteral("/proc/self/task"))
-        .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
-        .size();
 }
 
 }  // namespace
