@@ -84,6 +84,13 @@ FileOutcome reduceFile(const SourceFile& file, bool check, SpreadsheetEngine& en
         }
         const OfficeReachable reachable(file.path);
         officePath = reachable.path;
+        const auto reserve = [&] {
+            working.path =
+                reserveWorkingCopy(workingCopyFolder(), workingCopyExtension(officePath));
+        };
+        // A reduction holds its working copy from the start, so that a run killed at any point
+        // leaves it to be found; a check may need none.
+        if (!check) reserve();
         std::optional<qint64> measured;
         {
             auto application = OpenWorkbookInExcel(engine, officePath);
@@ -105,8 +112,7 @@ FileOutcome reduceFile(const SourceFile& file, bool check, SpreadsheetEngine& en
             // and so needs no room in the temporary folder.
             if (check) measured = workbook.measureSave();
             if (!measured) {
-                working.path =
-                    reserveWorkingCopy(workingCopyFolder(), workingCopyExtension(officePath));
+                if (working.path.isEmpty()) reserve();
                 workbook.saveAs(working.path);
                 // Saving put a new file in place of the reserved one: that is the one to find
                 // again should this run be killed.
