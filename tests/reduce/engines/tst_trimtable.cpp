@@ -203,12 +203,6 @@ TrimCase wholeLinesPastTheData(const QString& extension) {
     t.notes = {0};
     t.leastShapes = {0};
     t.usedAfter = {{3, 3}};
-    if (isOds(extension)) {
-        t.differences = {{"LibreOffice",
-                          QStringLiteral("a known fault: in an OpenDocument spreadsheet the office "
-                                         "keeps the whole rows' format right of column F"),
-                          {QStringLiteral("used range")}}};
-    }
     return t;
 }
 

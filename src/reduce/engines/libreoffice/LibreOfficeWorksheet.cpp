@@ -238,8 +238,21 @@ void LoWorksheet::refuseIfProtected() {
 
 void LoWorksheet::clearFormatting(const Reference<css::table::XCellRange>& cells) {
     using namespace css::sheet::CellFlags;
-    Reference<css::sheet::XSheetOperation>(cells, UNO_QUERY_THROW)
-        ->clearContents(HARDATTR | STYLES);
+    Reference<css::sheet::XSheetOperation> operation(cells, UNO_QUERY_THROW);
+    operation->clearContents(HARDATTR | STYLES);
+    // The office keeps the format of the columns it has not set up in memory apart, and a clear
+    // leaves it (an OpenDocument row formatted to the last column keeps it). A format set over
+    // the block reaches those columns too, and a second clear takes it away. Not in the large
+    // sheets, where such a format would stay past the file's rows.
+    const auto address =
+        Reference<css::sheet::XCellRangeAddressable>(cells, UNO_QUERY_THROW)->getRangeAddress();
+    Reference<css::table::XColumnRowRange> whole(sheet_, UNO_QUERY_THROW);
+    if (address.EndColumn >= whole->getColumns()->getCount() - 1 &&
+        whole->getRows()->getCount() <= kLargestFileGridRows) {
+        Reference<css::beans::XPropertySet>(cells, UNO_QUERY_THROW)
+            ->setPropertyValue("CellBackColor", Any(sal_Int32(-1)));
+        operation->clearContents(HARDATTR | STYLES);
+    }
 }
 
 void LoWorksheet::ungroup(const Reference<css::table::XCellRange>& cells,

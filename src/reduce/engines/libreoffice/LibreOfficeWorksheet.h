@@ -44,7 +44,7 @@ class LoWorksheet : public Worksheet {
   private:
     void clearLines(bool rows, int firstLine, int count);
     void refuseIfProtected();
-    static void clearFormatting(const css::uno::Reference<css::table::XCellRange>& cells);
+    void clearFormatting(const css::uno::Reference<css::table::XCellRange>& cells);
     void ungroup(const css::uno::Reference<css::table::XCellRange>& cells,
                  css::table::TableOrientation orientation);
     std::vector<std::pair<std::pair<int, int>, css::uno::Reference<css::beans::XPropertySet>>>
