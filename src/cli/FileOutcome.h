@@ -4,6 +4,7 @@
 #include <QString>
 #include <optional>
 
+#include "reduce/FileSize.h"
 #include "reduce/SpreadsheetAutomation.h"
 
 // What one sheet of a workbook lost, or would lose, to the reduction.
@@ -39,13 +40,14 @@ struct FileOutcome {
     std::optional<FormatCounts> formatsBefore;
     std::optional<FormatCounts> formatsAfter;
     QString formatsLeft;
-    // The copy is larger than its source, and why that can be, when the engine knows.
-    bool grew = false;
+    // Why the copy can be larger than its source, when it is and the engine knows.
     QString grewBecause;
     // Why the file failed; empty when it did not.
     QString error;
 
     bool failed() const { return !error.isEmpty(); }
+    // The copy (made, or measured for a check) is larger than its source.
+    bool grew() const { return !failed() && copyIsLarger(bytesBefore, bytesAfter); }
 };
 
 // What a whole run did.

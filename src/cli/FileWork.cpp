@@ -127,8 +127,7 @@ FileOutcome reduceFile(const SourceFile& file, bool check, SpreadsheetEngine& en
             application->quit();
         }
         outcome.bytesAfter = measured ? *measured : GetFileSizeBytes(working.path);
-        outcome.grew = outcome.bytesBefore >= 0 && outcome.bytesAfter > outcome.bytesBefore;
-        if (!outcome.grew) outcome.grewBecause.clear();
+        if (!outcome.grew()) outcome.grewBecause.clear();
         // Asked to end: the file is abandoned before a result is written, and so counts as not
         // started.
         if (pendingTerminationSignal() != 0) {

@@ -109,7 +109,7 @@ QStringList fileNotes(const FileOutcome& outcome) {
         messages << QStringLiteral("%1: the cell formats were left as they are: %2")
                         .arg(outcome.source, outcome.formatsLeft);
     }
-    if (outcome.grew && !outcome.failed()) {
+    if (outcome.grew()) {
         const QString because = outcome.grewBecause.isEmpty()
                                     ? QString()
                                     : QStringLiteral(" (%1)").arg(outcome.grewBecause);
@@ -175,7 +175,7 @@ QString outcomeJsonLine(const FileOutcome& outcome) {
         {QStringLiteral("formats_after"),
          countsValue(failed ? std::nullopt : outcome.formatsAfter)},
         {QStringLiteral("formats_left"), textOrNull(outcome.formatsLeft)},
-        {QStringLiteral("grew"), failed ? QJsonValue() : QJsonValue(outcome.grew)},
+        {QStringLiteral("grew"), failed ? QJsonValue() : QJsonValue(outcome.grew())},
         {QStringLiteral("grew_because"), textOrNull(failed ? QString() : outcome.grewBecause)},
         {QStringLiteral("error"), textOrNull(outcome.error)},
     });
@@ -219,7 +219,6 @@ bool outcomeFromJsonLine(const QByteArray& line, FileOutcome& outcome) {
     outcome.formatsBefore = countsFrom(object.value(QStringLiteral("formats_before")));
     outcome.formatsAfter = countsFrom(object.value(QStringLiteral("formats_after")));
     outcome.formatsLeft = object.value(QStringLiteral("formats_left")).toString();
-    outcome.grew = object.value(QStringLiteral("grew")).toBool();
     outcome.grewBecause = object.value(QStringLiteral("grew_because")).toString();
     outcome.sheets.clear();
     for (const QJsonValue& value : object.value(QStringLiteral("sheets")).toArray()) {

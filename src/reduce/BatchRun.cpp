@@ -133,7 +133,7 @@ void BatchRun::reduceFile(StepRunner& run, int i) {
     run.step(170, [&] {
         const qint64 bytesAfter = GetFileSizeBytes(workingCopy);
         services_.results().setSizeAfter(row, FormatFileSize(bytesAfter));
-        if (saved && bytesBefore >= 0 && bytesAfter > bytesBefore) {
+        if (saved && copyIsLarger(bytesBefore, bytesAfter)) {
             services_.results().markLarger(row, largerReason);
         }
     });

@@ -78,7 +78,6 @@ class TestOutcomeFormat : public QObject {
         o.bytesAfter = 14500;
         o.seconds = 1;
         o.engine = QStringLiteral("LibreOffice");
-        o.grew = true;
         o.grewBecause = QStringLiteral("LibreOffice writes this format less compactly");
         QCOMPARE(
             outcomeJsonLine(o),
@@ -93,7 +92,7 @@ class TestOutcomeFormat : public QObject {
 
     void jsonReadsBack() {
         FileOutcome grew = reduced();
-        grew.grew = true;
+        grew.bytesAfter = grew.bytesBefore + 1;
         grew.grewBecause = QStringLiteral("LibreOffice writes this format less compactly");
         for (const FileOutcome& original : {reduced(), failed(), grew}) {
             FileOutcome back;
@@ -108,7 +107,7 @@ class TestOutcomeFormat : public QObject {
             QCOMPARE(back.formatsBefore, original.formatsBefore);
             QCOMPARE(back.formatsAfter, original.failed() ? std::nullopt : original.formatsAfter);
             QCOMPARE(back.formatsLeft, original.formatsLeft);
-            QCOMPARE(back.grew, original.grew);
+            QCOMPARE(back.grew(), original.grew());
             QCOMPARE(back.grewBecause, original.grewBecause);
             QCOMPARE(back.sheets.size(), original.sheets.size());
             for (int i = 0; i < back.sheets.size(); ++i) {
@@ -173,7 +172,7 @@ class TestOutcomeFormat : public QObject {
         // A copy larger than its source, with and without a known reason, saved or checked.
         FileOutcome grew = formatsLeft;
         grew.formatsLeft.clear();
-        grew.grew = true;
+        grew.bytesAfter = grew.bytesBefore + 1;
         grew.grewBecause = QStringLiteral("LibreOffice writes this format less compactly");
         QCOMPARE(fileNotes(grew),
                  QStringList{QStringLiteral("/out/Quarterly Report ä-reduced.xlsx is larger than "
