@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <com/sun/star/awt/Point.hpp>
@@ -301,6 +302,12 @@ void WorkbookMaker::make(const QString& path, const QList<SheetSpec>& sheets,
             ->storeToURL(fileUrl(QFileInfo(path).absoluteFilePath()), args);
         Reference<css::util::XCloseable>(component, UNO_QUERY_THROW)->close(true);
     });
+}
+
+QString linkedFile(const QString& formula) {
+    static const QRegularExpression link(QStringLiteral("^='(file://[^']*)'#"));
+    const QRegularExpressionMatch m = link.match(formula);
+    return m.hasMatch() ? QUrl(m.captured(1)).toLocalFile() : QStringLiteral("no link: ") + formula;
 }
 
 void WorkbookMaker::makeLinking(const QString& path, SheetSpec sheet, const QStringList& links) {

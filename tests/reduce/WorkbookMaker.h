@@ -46,6 +46,10 @@ struct NameSpec {
 // The formats a workbook can be written in, by extension.
 QString filterForExtension(const QString& extension);
 
+// The file a formula such as ='file:///books/other.xls'#$Sheet1.A1, as the office reads it,
+// reads from; "no link: " and the formula for another formula.
+QString linkedFile(const QString& formula);
+
 class WorkbookMaker {
   public:
     WorkbookMaker();

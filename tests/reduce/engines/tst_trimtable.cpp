@@ -2,6 +2,7 @@
 // is meant for. The workbooks are made by a real LibreOffice and the copies read back by it, so
 // no engine judges its own output.
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
@@ -69,6 +70,11 @@ struct TrimCase {
     QList<int> leastShapes;          // per sheet; an import may add a note's caption to the objects
     Ends usedAfter;
     QStringList leftUncut;  // sheets reported left as they are
+    // Links to other workbooks in column A of the only sheet, relative to the source's folder
+    // (held as WorkbookMaker::makeLinking writes them), and the file each must name in the copy,
+    // saved beside the source.
+    QStringList links;
+    QStringList linkedFiles;
     QList<Difference> differences;
 };
 
@@ -339,6 +345,26 @@ TrimCase protectedSheet(const QString&) {
     return t;
 }
 
+TrimCase linksToOtherWorkbooks(const QString&) {
+    // A workbook beside this one, one in a folder below, and one that is not there: each link
+    // names the same file in the copy, whichever engine cut it and however the format holds it.
+    TrimCase t;
+    SheetSpec sheet;
+    sheet.filled = {{1, 1, 300, 8}};
+    t.sheets = {sheet};
+    t.links = {QStringLiteral("prices.ods"), QStringLiteral("sub/prices.ods"),
+               QStringLiteral("gone.ods")};
+    t.linkedFiles = {QStringLiteral("prices.ods"), QStringLiteral("sub/prices.ods"),
+                     QStringLiteral("gone.ods")};
+    t.usedBefore = {{300, 8}};
+    t.fills = {rows({"x.....", "x.....", "x.....", "......", "......", "......"})};
+    t.chartRanges = {{}};
+    t.notes = {0};
+    t.leastShapes = {0};
+    t.usedAfter = {{3, 1}};
+    return t;
+}
+
 struct NamedCase {
     const char* name;
     TrimCase (*make)(const QString& extension);
@@ -355,6 +381,7 @@ const NamedCase kCases[] = {
     {"references into the cut read as before", referencesIntoTheCut},
     {"several sheets are cut each to its own block", severalSheets},
     {"a protected sheet is left as it is", protectedSheet},
+    {"links to other workbooks name the same files", linksToOtherWorkbooks},
 };
 
 // A tag as a file name.
@@ -402,6 +429,13 @@ class TestTrimTable : public QObject {
 void TestTrimTable::initTestCase() {
     QVERIFY(dir_.isValid());
     maker_ = std::make_unique<WorkbookMaker>();
+    // What the links of the link case read.
+    QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("sub")));
+    SheetSpec linked;
+    linked.cells = {{1, 1, 5.0}};
+    for (const char* name : {"prices.ods", "sub/prices.ods"}) {
+        maker_->make(dir_.filePath(QLatin1String(name)), {linked});
+    }
     // Starting an office for every read would cost more than the cuts.
     readerEngine_ = makeLibreOfficeEngine();
     largeSheetReader_ = readerEngine_->createApplication();
@@ -427,7 +461,11 @@ const TestTrimTable::Fixture& TestTrimTable::fixture(const QString& key, const Q
     }
     Fixture f;
     f.path = dir_.filePath(fileStem(key) + u'.' + extension);
-    maker_->make(f.path, t.sheets, QString(), t.names);
+    if (t.links.isEmpty()) {
+        maker_->make(f.path, t.sheets, QString(), t.names);
+    } else {
+        maker_->makeLinking(f.path, t.sheets.value(0), t.links);
+    }
     f.digest = fileDigest(f.path);
     f.snapshot = maker_->read(f.path, t.probe);
     f.used = usedRangeEnds(f.path);
@@ -533,6 +571,10 @@ void TestTrimTable::everyEngineCutsAsTheTableSays() {
     }
     QCOMPARE(after.cells, source.snapshot.cells);
     QCOMPARE(after.shown, source.snapshot.shown);
+    for (int i = 0; i < trim.linkedFiles.size(); ++i) {
+        QCOMPARE(linkedFile(source.snapshot.cells[0][i][0]), dir_.filePath(trim.linkedFiles[i]));
+        QCOMPARE(linkedFile(after.cells[0][i][0]), dir_.filePath(trim.linkedFiles[i]));
+    }
 
     QCOMPARE(after.names, trim.workbookNames);
     QCOMPARE(after.names, source.snapshot.names);

@@ -2,7 +2,6 @@
 // source's name, and relative ones stay relative wherever the format lets the office write them
 // so. Every copy is read back by the maker's own office, from a folder other than the source's.
 
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -11,17 +10,6 @@
 #include "reduce/InstanceControl.h"
 #include "reduce/WorkbookTrim.h"
 #include "reduce/engines/libreoffice/LibreOfficeEngine.h"
-
-namespace {
-
-// The file a formula such as ='file:///books/other.xls'#$Sheet1.A1 reads from.
-QString linkedFile(const QString& formula) {
-    static const QRegularExpression link(QStringLiteral("^='(file://[^']*)'#"));
-    const QRegularExpressionMatch m = link.match(formula);
-    return m.hasMatch() ? QUrl(m.captured(1)).toLocalFile() : QStringLiteral("no link: ") + formula;
-}
-
-}  // namespace
 
 class TestExternalLinks : public QObject {
     Q_OBJECT
