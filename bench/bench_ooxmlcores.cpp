@@ -1,7 +1,9 @@
 // The OOXML engine on a large sheet that it mostly keeps, against the floor of the work it cannot
 // avoid: inflating the sheet, parsing it with expat and deflating it at level 6, one after the
-// other on one core, as measured here on the same bytes. The engine splices on one thread while
-// libzip deflates on another. Targets: on one core at most 1.2 x the floor; on two, under it.
+// other on one core, as measured here on the same bytes. The engine parses the sheet once to
+// find its block, then copies the rows it keeps whole without parsing them again, and deflates
+// in blocks on every core it may use. Targets: on one core at most 1.2 x the floor; on two,
+// under it.
 //
 // The engine runs as the command-line program in a process of its own (with its peak memory),
 // once free to use every core and once held to one.

@@ -188,7 +188,7 @@ void XmlParser::feed(const char* data, std::size_t size, bool last) {
         throw PackageDamaged(
             QStringLiteral("The part %1 is not well-formed XML (line %2: %3).")
                 .arg(partName_)
-                .arg(XML_GetCurrentLineNumber(parser_))
+                .arg(std::int64_t(XML_GetCurrentLineNumber(parser_)) + lineShift_)
                 .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(parser_)))));
     }
     // What the parser holds without having reported it is one piece it has not finished.

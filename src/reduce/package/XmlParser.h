@@ -46,6 +46,9 @@ class XmlParser {
 
     // Stops parsing from a handler for good, without an error: feed() returns normally.
     void abort();
+    // Errors name the line of the part: a parser that starts inside it (after a made-up opening)
+    // is told how far its own line numbers are off.
+    void shiftLines(std::int64_t by) { lineShift_ = by; }
     bool aborted() const { return aborted_; }
 
   private:
@@ -70,6 +73,7 @@ class XmlParser {
     std::exception_ptr error_;
     bool first_ = true;
     bool aborted_ = false;
+    std::int64_t lineShift_ = 0;
     // Bytes given to the parser, where its last event ended, and the length of the text since
     // the last tag: what it holds unreported, and what a handler may be gathering.
     std::uint64_t fed_ = 0;

@@ -84,7 +84,7 @@ class TestChunkPipe : public QObject {
     }
     void aReaderThatStopsEarlyStopsTheMaker() {
         QFETCH(int, readFirst);
-        const qsizetype threadsBefore = threadCount();
+        const qsizetype threadsBefore = settledThreadCount();
         {
             ChunkPipe pipe(
                 [](char* data, std::size_t size) {
@@ -98,7 +98,7 @@ class TestChunkPipe : public QObject {
                 read += qsizetype(pipe.read(buffer.data() + read, std::size_t(readFirst - read)));
             }
         }
-        QCOMPARE(threadCount(), threadsBefore);
+        QCOMPARE(settledThreadCount(), threadsBefore);
     }
 };
 

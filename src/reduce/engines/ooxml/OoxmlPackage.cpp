@@ -367,15 +367,28 @@ std::uint64_t OoxmlPackage::write(const QString* target) {
         spliced.bound = bound_;
         if (sheet.needsRewrite()) spliced.cut = sheet.writtenCut();
         spliced.formats = formatMap;
-        package::NewEntry entry;
-        entry.source = [&failures, spliced](zip_t* out) mutable -> zip_source_t* {
-            spliced.measure = SheetSplicer::measure(*spliced.archive, spliced.entry, spliced.bound,
-                                                    spliced.cut, spliced.formats);
-            return splicedSheetSource(out, spliced, &failures.emplace_back());
-        };
+        spliced.groups = &sheet.facts.rowGroups;
         // Level 6, as Office writes: libzip's default 9 costs about three times the time for
         // sheets some 6% smaller.
-        entry.level = kSheetDeflateLevel;
+        spliced.level = kSheetDeflateLevel;
+        package::NewEntry entry;
+        // The scan's record of the merged blocks tells how many the cut keeps; only a sheet
+        // with very many is spliced once more to count them.
+        const std::vector<CellBlock>* merges =
+            sheet.facts.mergesRecorded ? &sheet.facts.merges : nullptr;
+        entry.source = [&failures, spliced, merges](zip_t* out) mutable -> zip_source_t* {
+            if (merges) {
+                spliced.measure.keptMerges =
+                    keptMergeCount(*merges, spliced.cut.value_or(SheetCut{}));
+                spliced.measure.size = spliced.archive->stat(spliced.entry).size;
+                spliced.sizeMeasured = false;
+            } else {
+                spliced.measure =
+                    SheetSplicer::measure(*spliced.archive, spliced.entry, spliced.bound,
+                                          spliced.cut, spliced.formats, spliced.groups);
+            }
+            return splicedSheetSource(out, spliced, &failures.emplace_back());
+        };
         replaced[sheet.entry] = std::move(entry);
     }
     if (formats.plan && formats.plan->changes) {

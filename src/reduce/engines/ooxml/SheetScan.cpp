@@ -1,9 +1,11 @@
 #include "reduce/engines/ooxml/SheetScan.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "reduce/engines/ooxml/OoxmlNames.h"
+#include "reduce/engines/ooxml/SheetSplice.h"
 #include "reduce/engines/ooxml/StyleTable.h"
 #include "reduce/package/PackageErrors.h"
 #include "reduce/package/XmlParser.h"
@@ -14,7 +16,6 @@ namespace ooxml {
 using package::attribute;
 using package::PackageDamaged;
 using package::PackageNotTaken;
-using package::parseEntry;
 using package::XmlHandler;
 using package::ZipArchive;
 
@@ -74,6 +75,44 @@ bool isTrue(const char* value) {
 }
 bool nonZero(const char* value) { return value && std::atoi(value) != 0; }
 
+// The most merged blocks of a sheet kept to count those a cut keeps (16 bytes each); a sheet with
+// more is measured by a splice instead.
+constexpr std::size_t kMaxRecordedMerges = std::size_t{1} << 16;
+
+// Rows per group of the sheet data: small enough that a row the cut changes costs a parse of
+// few others, large enough that the groups of the largest sheet take little memory.
+constexpr int kRowsPerGroup = 64;
+
+// A cell format number as a renumbering writes it back; INT32_MAX when it would not be.
+std::int32_t formatNumber(const char* value) {
+    if (!value || !*value || (value[0] == '0' && value[1])) return INT32_MAX;
+    std::int64_t n = 0;
+    for (const char* p = value; *p; ++p) {
+        if (*p < '0' || *p > '9' || n > INT32_MAX / 10) return INT32_MAX;
+        n = n * 10 + (*p - '0');
+    }
+    return n >= INT32_MAX ? INT32_MAX : std::int32_t(n);
+}
+
+// The last column a row's spans name, or past the grid when clipping would rewrite them even
+// where it removes nothing.
+int spansLastColumn(const char* spans) {
+    const std::optional<QByteArray> same = clippedSpans(spans, INT_MAX);
+    if (!same || *same != spans) return kMaxColumns + 1;
+    int last = 0;
+    int n = 0;
+    for (const char* p = spans;; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            n = std::min(n * 10 + (*p - '0'), kMaxColumns + 1);
+        } else {
+            last = std::max(last, n);
+            n = 0;
+            if (!*p) break;
+        }
+    }
+    return last;
+}
+
 const QString kPastLastRow =
     QStringLiteral("has a row past 1,048,576, the last row of a worksheet");
 const QString kPastLastColumn =
@@ -87,6 +126,7 @@ class SheetScanner : public XmlHandler {
           trackFormats_(trackFormats) {}
 
     SheetFacts facts;
+    const package::XmlParser* parser = nullptr;
 
     void startElement(const char* name, const char** attributes) override {
         const int depth = ++depth_;
@@ -160,6 +200,15 @@ class SheetScanner : public XmlHandler {
             if (const char* ref = attribute(attributes, "ref"); ref && parseBlock(ref, b)) {
                 facts.mergeLastRow = std::max(facts.mergeLastRow, b.lastRow);
                 facts.mergeLastColumn = std::max(facts.mergeLastColumn, b.lastColumn);
+            } else {
+                b = CellBlock{};
+            }
+            if (facts.merges.size() >= kMaxRecordedMerges) {
+                facts.mergesRecorded = false;
+                facts.merges.clear();
+                facts.merges.shrink_to_fit();
+            } else if (facts.mergesRecorded) {
+                facts.merges.push_back(b);
             }
             return;
         }
@@ -203,11 +252,18 @@ class SheetScanner : public XmlHandler {
             extensionDepth_ = 0;
         }
         if (depth == 2) {
+            if (inSheetData_ && group_.lastRow > 0) {
+                facts.rowGroups.push_back(group_);
+            }
             inSheetData_ = false;
             inMerges_ = false;
             inColumns_ = false;
         } else if (depth == 3 && inSheetData_) {
             facts.lastUsedRow = std::max(facts.lastUsedRow, row_);
+            const int length = XML_GetCurrentByteCount(parser->raw());
+            group_.end = length > 0 ? XML_GetCurrentByteIndex(parser->raw()) + length : rowTagEnd_;
+            group_.lastRow = row_;
+            ++groupRows_;
         } else if (depth == 4 && inCell_) {
             endCell();
         } else if (depth == 5 && inCell_) {
@@ -318,8 +374,21 @@ class SheetScanner : public XmlHandler {
         }
         row_ = row;
         column_ = 0;
-        useFormat(attribute(attributes, "s"), row, 0);
+        if (groupRows_ == kRowsPerGroup) {
+            facts.rowGroups.push_back(group_);
+            groupRows_ = 0;
+        }
+        const std::int64_t at = XML_GetCurrentByteIndex(parser->raw());
+        rowTagEnd_ = at + XML_GetCurrentByteCount(parser->raw());
+        if (groupRows_ == 0) {
+            group_ = SheetFacts::RowGroup{};
+            group_.start = at;
+        }
+        const char* format = attribute(attributes, "s");
+        if (format) group_.lastFormat = std::max(group_.lastFormat, formatNumber(format));
+        useFormat(format, row, 0);
         if (const char* spans = attribute(attributes, "spans")) {
+            group_.lastColumn = std::max(group_.lastColumn, spansLastColumn(spans));
             // "lo:hi lo:hi ..."; only the highest bound matters.
             for (const char* p = spans; *p;) {
                 while (*p && *p != ':') ++p;
@@ -358,7 +427,10 @@ class SheetScanner : public XmlHandler {
             damaged(QStringLiteral("has cells out of order"));
         }
         column_ = column;
-        useFormat(attribute(attributes, "s"), row_, column);
+        group_.lastColumn = std::max(group_.lastColumn, column);
+        const char* format = attribute(attributes, "s");
+        if (format) group_.lastFormat = std::max(group_.lastFormat, formatNumber(format));
+        useFormat(format, row_, column);
         inCell_ = true;
         hasFormula_ = hasValue_ = false;
         valueText_.clear();
@@ -407,16 +479,28 @@ class SheetScanner : public XmlHandler {
     int phonetic_ = 0;
     char type_ = 'n';
     QByteArray valueText_;
+    SheetFacts::RowGroup group_;
+    int groupRows_ = 0;
+    std::int64_t rowTagEnd_ = 0;
 };
 
 }  // namespace
 
 SheetFacts scanSheet(const ZipArchive& archive, std::uint64_t index, std::uint64_t bound,
                      const std::vector<bool>& emptyStrings, bool trackFormats) {
-    SheetScanner scanner(QString::fromUtf8(archive.rawName(index)), emptyStrings, trackFormats);
+    const QString partName = QString::fromUtf8(archive.rawName(index));
+    SheetScanner scanner(partName, emptyStrings, trackFormats);
     // Worksheets are the large parts: inflated ahead while the scan parses.
-    parseEntry(archive, index, bound, scanner, true, true);
-    return scanner.facts;
+    package::EntryReader reader(archive, index, bound, true);
+    package::XmlParser parser(scanner, partName, true);
+    scanner.parser = &parser;  // where the rows lie
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const std::size_t n = reader.read(buffer.data(), buffer.size());
+        parser.feed(buffer.data(), n, n == 0);
+        if (n == 0) break;
+    }
+    return std::move(scanner.facts);
 }
 
 }  // namespace ooxml

@@ -32,6 +32,28 @@ struct SheetFacts {
     int definedFirstColumn = 0;
     int definedLastColumn = 0;
 
+    // The sheet data's rows in groups of consecutive ones: where their bytes lie in the part and
+    // how far they reach. A group that a cut keeps whole, and whose cell formats keep their
+    // numbers, is written as it is without being parsed again.
+    struct RowGroup {
+        std::int64_t start = 0;  // the first row's tag
+        std::int64_t end = 0;    // just past the last row
+        std::int32_t lastRow = 0;
+        // The last column any cell or row span names; past the grid for a span written in a
+        // form the cut would rewrite.
+        std::int32_t lastColumn = 0;
+        // The highest cell format number any row or cell names (-1: none); INT32_MAX for one
+        // written in a form a renumbering would rewrite.
+        std::int32_t lastFormat = -1;
+    };
+    std::vector<RowGroup> rowGroups;
+
+    // The merged blocks (<mergeCell ref>), those whose reference cannot be read as an empty
+    // block, as long as there are no more than a cut is quick to count through; otherwise
+    // mergesRecorded is false and none are kept.
+    std::vector<CellBlock> merges;
+    bool mergesRecorded = true;
+
     // The sheet is protected (<sheetProtection sheet="1">): it is left as it is.
     bool protectedSheet = false;
 

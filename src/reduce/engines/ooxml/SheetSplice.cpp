@@ -33,6 +33,29 @@ QByteArray blockReference(const CellBlock& b) {
 
 }  // namespace
 
+MergeFate mergeFate(const CellBlock& b, const SheetCut& cut, CellBlock& clipped) {
+    if (b.firstRow > cut.lastRow || b.firstColumn > cut.lastColumn) {
+        return MergeFate::Dropped;
+    }
+    clipped = b;
+    clipped.lastRow = std::min(b.lastRow, cut.lastRow);
+    clipped.lastColumn = std::min(b.lastColumn, cut.lastColumn);
+    if (clipped.lastRow == clipped.firstRow && clipped.lastColumn == clipped.firstColumn) {
+        return MergeFate::Dropped;  // a block of one cell is no merge
+    }
+    return clipped.lastRow != b.lastRow || clipped.lastColumn != b.lastColumn ? MergeFate::Clipped
+                                                                              : MergeFate::Kept;
+}
+
+int keptMergeCount(const std::vector<CellBlock>& merges, const SheetCut& cut) {
+    int kept = 0;
+    CellBlock clipped;
+    for (const CellBlock& b : merges) {
+        if (b.firstRow == 0 || mergeFate(b, cut, clipped) != MergeFate::Dropped) ++kept;
+    }
+    return kept;
+}
+
 std::optional<QByteArray> clippedSpans(const char* spans, int lastColumn) {
     QByteArray out;
     for (const QByteArray& range : QByteArray(spans).split(' ')) {
@@ -55,7 +78,7 @@ std::optional<QByteArray> clippedSpans(const char* spans, int lastColumn) {
 
 SheetSplicer::SheetSplicer(const ZipArchive& archive, std::uint64_t index, std::uint64_t bound,
                            std::optional<SheetCut> cut, std::optional<int> keptMerges,
-                           const FormatMap* formats)
+                           const FormatMap* formats, const RowGroups* groups)
     : reader_(archive, index, bound, true),
       partName_(QString::fromUtf8(archive.rawName(index))),
       parser_(std::make_unique<XmlParser>(static_cast<XmlHandler&>(*this), partName_, true)),
@@ -63,16 +86,24 @@ SheetSplicer::SheetSplicer(const ZipArchive& archive, std::uint64_t index, std::
       cutting_(cut.has_value()),
       formats_(formats),
       measuring_(!keptMerges),
-      keptMergesGiven_(keptMerges.value_or(0)) {
+      keptMergesGiven_(keptMerges.value_or(0)),
+      groups_(groups) {
     input_.resize(kReadSize);
+    if (formats_) {
+        formatsKeptBelow_ = 0;
+        while (std::size_t(formatsKeptBelow_) < formats_->size() &&
+               (*formats_)[std::size_t(formatsKeptBelow_)] == formatsKeptBelow_) {
+            ++formatsKeptBelow_;
+        }
+    }
 }
 
 SheetSplicer::~SheetSplicer() = default;
 
 SheetSplicer::Measure SheetSplicer::measure(const ZipArchive& archive, std::uint64_t index,
                                             std::uint64_t bound, std::optional<SheetCut> cut,
-                                            const FormatMap* formats) {
-    SheetSplicer splicer(archive, index, bound, cut, std::nullopt, formats);
+                                            const FormatMap* formats, const RowGroups* groups) {
+    SheetSplicer splicer(archive, index, bound, cut, std::nullopt, formats, groups);
     while (splicer.pump()) {
     }
     Measure m;
@@ -107,12 +138,12 @@ std::size_t SheetSplicer::read(char* data, std::size_t size) {
 bool SheetSplicer::pump() {
     if (done_) return false;
     if (skipping_) return skipAhead();
+    if (copying_) return copyAhead();
     const std::size_t n = reader_.read(input_.data(), input_.size());
     held_.append(input_.data(), n);
     parser_->feed(input_.data(), n, n == 0);
     if (parser_->aborted()) {
-        skipping_ = true;
-        return skipAhead();
+        return true;  // to skip or copy what follows
     }
     if (n == 0) {
         emitTo(heldStart_ + std::int64_t(held_.size()));
@@ -129,8 +160,7 @@ void SheetSplicer::afterParse() {
     }
     const std::int64_t keepFrom = dropping_ ? lastEventEnd_ : copied_;
     if (keepFrom > heldStart_) {
-        held_.erase(0, std::size_t(keepFrom - heldStart_));
-        heldStart_ = keepFrom;
+        release(keepFrom);
     }
 }
 
@@ -162,35 +192,14 @@ bool SheetSplicer::skipAhead() {
         if (found) {
             const char* from = begin + std::max<std::int64_t>(0, skipFrom_ - heldStart_);
             while (found > from && isXmlSpace(found[-1])) --found;  // whitespace before stays
-            const std::int64_t resume = heldStart_ + (found - begin);
-            held_.erase(0, std::size_t(resume - heldStart_));
-            heldStart_ = resume;
-            copied_ = resume;
-            dropping_ = false;
-            skipping_ = false;
-            parser_ = std::make_unique<XmlParser>(static_cast<XmlHandler&>(*this), partName_, true);
-            const QByteArray prefix = rootTag_ + sheetDataTag_;
-            base_ = resume - prefix.size();
-            synthetic_ = true;
-            parser_->feed(prefix.constData(), std::size_t(prefix.size()), false);
-            synthetic_ = false;
-            lastEventEnd_ = resume;
-            whitespaceStart_ = resume;
-            depth_ = 2;
-            const std::string rest = held_;
-            parser_->feed(rest.data(), rest.size(), false);
-            if (parser_->aborted()) {
-                skipping_ = true;
-                continue;
-            }
-            afterParse();
+            resumeAt(heldStart_ + (found - begin));
+            if (skipping_) continue;
+            if (!copying_) afterParse();
             return true;
         }
         // Nothing yet: keep only a tail that may hold the start of what is looked for.
         const std::int64_t keep = needMore ? std::int64_t(limit - p) : 0;
-        const std::int64_t drop = std::int64_t(held_.size()) - keep;
-        held_.erase(0, std::size_t(drop));
-        heldStart_ += drop;
+        release(heldStart_ + std::int64_t(held_.size()) - keep);
         skipFrom_ = heldStart_;
         const std::size_t n = reader_.read(input_.data(), input_.size());
         if (n == 0) {
@@ -199,6 +208,73 @@ bool SheetSplicer::skipAhead() {
         }
         held_.append(input_.data(), n);
     }
+}
+
+// Copies a run of rows that comes through unchanged as it is, a piece of input at a time, and
+// goes on parsing after it as after a skip.
+bool SheetSplicer::copyAhead() {
+    emitTo(std::min(copyEnd_, heldStart_ + std::int64_t(held_.size())));
+    release(copied_);
+    if (copied_ == copyEnd_) {
+        copying_ = false;
+        resumeAt(copyEnd_);
+        if (!skipping_ && !copying_) afterParse();
+        return true;
+    }
+    const std::size_t n = reader_.read(input_.data(), input_.size());
+    if (n == 0) {
+        throw PackageDamaged(
+            QStringLiteral("The part %1 ends inside its sheet data.").arg(partName_));
+    }
+    held_.append(input_.data(), n);
+    return true;
+}
+
+// Parses on from resume, inside the sheet data, with a fresh parser that is told the worksheet
+// and its sheet data are open. What is held from there on is parsed at once; that may stop the
+// parser again (skipping_ or copying_).
+void SheetSplicer::resumeAt(std::int64_t resume) {
+    release(resume);
+    copied_ = resume;
+    dropping_ = false;
+    skipping_ = false;
+    parser_ = std::make_unique<XmlParser>(static_cast<XmlHandler&>(*this), partName_, true);
+    const QByteArray prefix = rootTag_ + sheetDataTag_;
+    parser_->shiftLines(releasedLines_ - prefix.count('\n'));
+    base_ = resume - prefix.size();
+    synthetic_ = true;
+    parser_->feed(prefix.constData(), std::size_t(prefix.size()), false);
+    synthetic_ = false;
+    lastEventEnd_ = resume;
+    whitespaceStart_ = resume;
+    depth_ = 2;
+    const std::string rest = held_;
+    parser_->feed(rest.data(), rest.size(), false);
+}
+
+void SheetSplicer::release(std::int64_t position) {
+    const std::size_t n = std::size_t(position - heldStart_);
+    releasedLines_ += std::count(held_.data(), held_.data() + n, '\n');
+    held_.erase(0, n);
+    heldStart_ = position;
+}
+
+std::int64_t SheetSplicer::unchangedRunFrom(std::int64_t at, int& lastRow) {
+    if (!groups_) return 0;
+    const RowGroups& groups = *groups_;
+    while (nextGroup_ < groups.size() && groups[nextGroup_].start < at) ++nextGroup_;
+    if (nextGroup_ == groups.size() || groups[nextGroup_].start != at) return 0;
+    std::int64_t end = 0;
+    for (; nextGroup_ < groups.size(); ++nextGroup_) {
+        const SheetFacts::RowGroup& g = groups[nextGroup_];
+        if (g.lastRow > cut_.lastRow || g.lastColumn > cut_.lastColumn ||
+            g.lastFormat >= formatsKeptBelow_) {
+            break;
+        }
+        end = g.end;
+        lastRow = g.lastRow;
+    }
+    return end;
 }
 
 std::int64_t SheetSplicer::position() const {
@@ -322,6 +398,14 @@ void SheetSplicer::startRow(std::int64_t at, int length, const char** attributes
     if (row > cut_.lastRow) {
         beginDrop(at);
         skipFrom_ = at + 1;
+        skipping_ = true;
+        parser_->abort();
+        return;
+    }
+    if (const std::int64_t end = unchangedRunFrom(at, row_)) {
+        emitTo(at);
+        copyEnd_ = end;
+        copying_ = true;
         parser_->abort();
         return;
     }
@@ -407,21 +491,19 @@ void SheetSplicer::startMergeCell(std::int64_t at, int length, const char** attr
         ++keptMerges_;
         return;
     }
-    if (b.firstRow > cut_.lastRow || b.firstColumn > cut_.lastColumn) {
-        beginDrop(at);
-        return;
-    }
-    CellBlock clipped = b;
-    clipped.lastRow = std::min(b.lastRow, cut_.lastRow);
-    clipped.lastColumn = std::min(b.lastColumn, cut_.lastColumn);
-    if (clipped.lastRow == clipped.firstRow && clipped.lastColumn == clipped.firstColumn) {
-        beginDrop(at);  // a block of one cell is no merge
-        return;
+    CellBlock clipped;
+    switch (mergeFate(b, cut_, clipped)) {
+        case MergeFate::Dropped:
+            beginDrop(at);
+            return;
+        case MergeFate::Clipped:
+            replaceTag(at, length,
+                       withAttribute(rawTag(at, length), "ref", blockReference(clipped)));
+            break;
+        case MergeFate::Kept:
+            break;
     }
     ++keptMerges_;
-    if (clipped.lastRow != b.lastRow || clipped.lastColumn != b.lastColumn) {
-        replaceTag(at, length, withAttribute(rawTag(at, length), "ref", blockReference(clipped)));
-    }
 }
 
 void SheetSplicer::endElement(const char*) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "reduce/engines/ooxml/PackageParts.h"
+#include "reduce/engines/ooxml/SheetScan.h"
 #include "reduce/package/XmlParser.h"
 #include "reduce/package/ZipArchive.h"
 
@@ -24,6 +26,14 @@ struct SheetCut {
     // one, the <cols> element goes, since it may not stand empty.
     int definedFirstColumn = 0;
 };
+
+// What a cut does to a merged block: leaves it, clips it (to clipped) or drops it, when it lies
+// outside or only one cell of it is left.
+enum class MergeFate { Kept, Clipped, Dropped };
+MergeFate mergeFate(const CellBlock& block, const SheetCut& cut, CellBlock& clipped);
+// How many of the merged blocks a scan recorded the cut keeps (one it could not read, all zero,
+// is kept as it is).
+int keptMergeCount(const std::vector<CellBlock>& merges, const SheetCut& cut);
 
 // A spans value clipped to lastColumn; nullopt when no range is left.
 std::optional<QByteArray> clippedSpans(const char* spans, int lastColumn);
@@ -42,11 +52,15 @@ using FormatMap = std::vector<std::int32_t>;
 //
 // The first run (keptMerges unknown) measures the output; the second, given the number of
 // merged blocks the first kept, writes it.
+//
+// Given the row groups a scan of the same part found, the groups that come through unchanged
+// are copied as they are, not parsed.
 class SheetSplicer : private package::XmlHandler {
   public:
+    using RowGroups = std::vector<SheetFacts::RowGroup>;
     SheetSplicer(const package::ZipArchive& archive, std::uint64_t index, std::uint64_t bound,
                  std::optional<SheetCut> cut, std::optional<int> keptMerges,
-                 const FormatMap* formats = nullptr);
+                 const FormatMap* formats = nullptr, const RowGroups* groups = nullptr);
     ~SheetSplicer() override;
 
     // Fills up to size bytes of output; 0 at the end.
@@ -59,7 +73,7 @@ class SheetSplicer : private package::XmlHandler {
     };
     static Measure measure(const package::ZipArchive& archive, std::uint64_t index,
                            std::uint64_t bound, std::optional<SheetCut> cut,
-                           const FormatMap* formats = nullptr);
+                           const FormatMap* formats = nullptr, const RowGroups* groups = nullptr);
 
   private:
     void startElement(const char* name, const char** attributes) override;
@@ -70,6 +84,12 @@ class SheetSplicer : private package::XmlHandler {
 
     bool pump();
     bool skipAhead();
+    bool copyAhead();
+    void resumeAt(std::int64_t position);
+    // Lets go of the input held before position.
+    void release(std::int64_t position);
+    // Where the run of groups from the row at `at` that come through unchanged ends; 0 for none.
+    std::int64_t unchangedRunFrom(std::int64_t at, int& lastRow);
     void afterParse();
     std::int64_t position() const;
     void put(const char* data, std::size_t size);
@@ -102,10 +122,17 @@ class SheetSplicer : private package::XmlHandler {
     const FormatMap* formats_;
     bool measuring_;
     int keptMergesGiven_;
+    const RowGroups* groups_;
+    std::size_t nextGroup_ = 0;
+    // Format numbers below this one keep their number.
+    std::int64_t formatsKeptBelow_ = INT64_MAX;
+    bool copying_ = false;
+    std::int64_t copyEnd_ = 0;
     std::string input_;
     std::string held_;  // input bytes from heldStart_ on, not yet written or skipped
     std::int64_t heldStart_ = 0;
-    std::int64_t copied_ = 0;  // every input byte before this has been written or skipped
+    std::int64_t releasedLines_ = 0;  // line breaks before heldStart_
+    std::int64_t copied_ = 0;         // every input byte before this has been written or skipped
     std::int64_t lastEventEnd_ = 0;
     std::int64_t whitespaceStart_ = -1;  // start of the whitespace since the last tag
     std::int64_t lastStartEnd_ = 0;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "reduce/package/BlockDeflater.h"
 #include "reduce/package/ChunkPipe.h"
 #include "reduce/package/PackageErrors.h"
 
@@ -14,32 +15,46 @@ struct SourceState {
     zip_stat_t sourceStat;
     QString* failure;
     std::unique_ptr<SheetSplicer> splicer;
-    std::unique_ptr<package::ChunkPipe> pipe;  // after the splicer: stopped before it goes
-    std::uint64_t produced = 0;
+    std::unique_ptr<package::ChunkPipe> pipe;          // after the splicer: stopped before it goes
+    std::unique_ptr<package::BlockDeflater> deflater;  // after the pipe: done with first
+    // Once it has all been read: libzip asks for its checksum after closing it.
+    bool finished = false;
+    std::uint32_t crc = 0;
+    std::uint64_t length = 0;
     zip_error_t zipError;
 
     void open() {
-        pipe.reset();
+        close();
         splicer =
             std::make_unique<SheetSplicer>(*sheet.archive, sheet.entry, sheet.bound, sheet.cut,
-                                           sheet.measure.keptMerges, sheet.formats);
+                                           sheet.measure.keptMerges, sheet.formats, sheet.groups);
         pipe = std::make_unique<package::ChunkPipe>(
             [s = splicer.get()](char* data, std::size_t size) { return s->read(data, size); });
-        produced = 0;
+        deflater = std::make_unique<package::BlockDeflater>(
+            [p = pipe.get()](char* data, std::size_t size) { return p->read(data, size); },
+            sheet.level);
+        finished = false;
     }
 
+    // The sheet deflated: libzip writes what it is given as it is.
     std::size_t read(char* data, std::size_t size) {
-        const std::size_t n = pipe->read(data, size);
-        produced += n;
-        if (n == 0 && produced != sheet.measure.size) {
-            throw package::PackageDamaged(
-                QStringLiteral("A worksheet came out at a different length than measured."));
+        const std::size_t n = deflater->read(data, size);
+        if (n == 0) {
+            if (sheet.sizeMeasured && deflater->length() != sheet.measure.size) {
+                throw package::PackageDamaged(
+                    QStringLiteral("A worksheet came out at a different length than measured."));
+            }
+            crc = deflater->crc();
+            length = deflater->length();
+            finished = true;
         }
         return n;
     }
 
-    // Stops the splicer's thread, waiting for it, before the splicer goes.
+    // Waits for the blocks being deflated, then stops the splicer's thread, before the splicer
+    // goes.
     void close() {
+        deflater.reset();
         pipe.reset();
         splicer.reset();
     }
@@ -60,8 +75,13 @@ struct SourceState {
                 case ZIP_SOURCE_STAT: {
                     auto* st = static_cast<zip_stat_t*>(data);
                     zip_stat_init(st);
-                    st->valid = ZIP_STAT_SIZE;
-                    st->size = self->sheet.measure.size;
+                    st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_METHOD;
+                    st->size = self->finished ? self->length : self->sheet.measure.size;
+                    st->comp_method = ZIP_CM_DEFLATE;
+                    if (self->finished) {
+                        st->valid |= ZIP_STAT_CRC;
+                        st->crc = self->crc;
+                    }
                     if (self->sourceStat.valid & ZIP_STAT_MTIME) {
                         st->valid |= ZIP_STAT_MTIME;
                         st->mtime = self->sourceStat.mtime;

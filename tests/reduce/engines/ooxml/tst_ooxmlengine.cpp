@@ -517,9 +517,14 @@ class TestOoxmlEngine : public QObject {
         QTest::addColumn<QString>("message");  // after the target's path; empty: any
         QTest::newRow("the source cut short") << "cut short" << QString();
         QTest::newRow("a sheet gone bad past many chunks")
-            << "bad tag"
+            << "<c r=\"Z90000\"/></row>"
             << " could not be written: The part xl/worksheets/sheet1.xml is not well-formed XML "
                "(line 2: mismatched tag).";
+        // Rows the cut leaves as they are are copied, not parsed again: the part's checksum
+        // still finds the change.
+        QTest::newRow("a row copied as it is changed meanwhile")
+            << "<v>50000</v></c></row>"
+            << " could not be written: The part xl/worksheets/sheet1.xml is damaged: CRC error.";
     }
     void failedSaveLeavesNothing() {
         QFETCH(QString, damage);
@@ -530,14 +535,15 @@ class TestOoxmlEngine : public QObject {
         if (damage == "cut short") {
             fidelity::package(kXlsx, false).write(source);
         } else {
-            // Some 5 MB of values, then formatted rows that go; stored, so that the sheet's
-            // bytes can be changed in place.
+            // Some 5 MB of values, then formatted rows that go, and a cell right of the values
+            // that goes; stored, so that the sheet's bytes can be changed in place.
             QByteArray rows;
             for (int r = 1; r <= 100000; ++r) {
                 const QByteArray n = QByteArray::number(r);
-                rows += r <= 99000
-                            ? "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c></row>"
-                            : "<row r=\"" + n + "\" ht=\"30\" customHeight=\"1\"/>";
+                const QByteArray right = r == 90000 ? "<c r=\"Z90000\"/>" : "";
+                rows += r <= 99000 ? "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n +
+                                         "</v></c>" + right + "</row>"
+                                   : "<row r=\"" + n + "\" ht=\"30\" customHeight=\"1\"/>";
             }
             PackageBuilder b;
             b.sheets.append(
@@ -557,13 +563,13 @@ class TestOoxmlEngine : public QObject {
             QFile file(source);
             QVERIFY(file.open(QIODevice::ReadWrite));
             QByteArray bytes = file.readAll();
-            const QByteArray row = "<v>90000</v></c></row>";
+            const QByteArray row = damage.toUtf8();
             QVERIFY(bytes.count(row) == 1);
-            bytes.replace(row, "<v>90000</v></c></rox>");
+            bytes.replace(row, QByteArray(row).replace("</row>", "</rox>"));
             QVERIFY(file.seek(0));
             QCOMPARE(file.write(bytes), bytes.size());
         }
-        const qsizetype threadsBefore = threadCount();
+        const qsizetype threadsBefore = settledThreadCount();
         QString error;
         try {
             workbook.saveAs(target);
@@ -572,7 +578,7 @@ class TestOoxmlEngine : public QObject {
         }
         QVERIFY(!error.isEmpty());
         if (!message.isEmpty()) QCOMPARE(error, target + message);
-        QCOMPARE(threadCount(), threadsBefore);
+        QCOMPARE(settledThreadCount(), threadsBefore);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"book.xlsx"});
     }
 };

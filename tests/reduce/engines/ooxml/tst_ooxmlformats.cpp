@@ -243,7 +243,8 @@ class TestOoxmlFormats : public QObject {
             << sheetBody("", "", {},
                          "<cols><col min=\"1\" max=\"3\" width=\"9\" style=\"4\" "
                          "customWidth=\"1\"/></cols>")
-            << QByteArray() << QByteArray() << QByteArray()
+            << QByteArray() << QByteArray()
+            << QByteArray()
             // Column C is formatted past the data in A1:B2: the definition ends at B.
             << cutBody("", "", {},
                        "<cols><col min=\"1\" max=\"2\" width=\"9\" style=\"1\" "

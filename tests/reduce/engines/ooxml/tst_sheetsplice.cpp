@@ -6,6 +6,7 @@
 
 #include "reduce/engines/ooxml/OoxmlPackage.h"
 #include "reduce/engines/ooxml/PackageBuilder.h"
+#include "reduce/engines/ooxml/SheetScan.h"
 #include "reduce/engines/ooxml/SplicedSheetSource.h"
 #include "reduce/package/PackageErrors.h"
 #include "reduce/package/PartBound.h"
@@ -210,7 +211,9 @@ class TestSheetSplice : public QObject {
     }
 
     // A sheet far larger than any buffer, and than the chunks the splicer runs ahead by: rows
-    // kept and dropped across many reads, every kept byte as it was.
+    // kept and dropped across many reads, every kept byte as it was. Most rows come through
+    // unchanged and are copied as they are; every 1,000th has a cell the cut removes and every
+    // 1,500th a span written in a form the cut rewrites.
     void cutsLargeSheetAcrossReads_data() {
         QTest::addColumn<int>("lastRow");
         QTest::newRow("rows and a column cut") << 40000;
@@ -221,9 +224,11 @@ class TestSheetSplice : public QObject {
         QByteArray body = "<sheetData>";
         QByteArray expected = "<sheetData>";
         for (int r = 1; r <= 100000; ++r) {
-            QByteArray row = "<row r=\"" + QByteArray::number(r) + "\" spans=\"1:3\">";
-            QByteArray kept = row;
-            for (int c = 0; c < 3; ++c) {
+            const bool third = r % 1000 == 0;
+            const QByteArray spans = third ? "1:3" : r % 1500 == 0 ? " 1:2" : "1:2";
+            QByteArray row = "<row r=\"" + QByteArray::number(r) + "\" spans=\"" + spans + "\">";
+            QByteArray kept = "<row r=\"" + QByteArray::number(r) + "\" spans=\"1:2\">";
+            for (int c = 0; c < (third ? 3 : 2); ++c) {
                 const QByteArray cell = "<c r=\"" + QByteArray(1, char('A' + c)) +
                                         QByteArray::number(r) + "\"><v>" +
                                         QByteArray::number(r * 3 + c) + "</v></c>";
@@ -232,13 +237,72 @@ class TestSheetSplice : public QObject {
             }
             body += row + "</row>\n";
             if (r <= lastRow) {
-                expected += kept.replace("spans=\"1:3\"", "spans=\"1:2\"") + "</row>\n";
+                expected += kept + "</row>\n";
             }
         }
         body += "</sheetData>";
         expected += "</sheetData>";
         QTemporaryDir dir;
         QCOMPARE(cutSheet(dir.path(), body, lastRow, 2), worksheetXml(expected));
+    }
+
+    // The merged blocks the cut keeps are counted from the scan's record of them, or where a
+    // sheet has too many to record, by a splice of its own: the count is right either way.
+    void countsTheMergesKept_data() {
+        QTest::addColumn<int>("merges");
+        QTest::newRow("recorded") << 100;
+        QTest::newRow("too many to record") << 70000;
+    }
+    void countsTheMergesKept() {
+        QFETCH(int, merges);
+        auto mergeCells = [](int count, int listed) {
+            QByteArray xml = "<mergeCells count=\"" + QByteArray::number(count) + "\">";
+            for (int r = 1; r <= listed; ++r) {
+                const QByteArray n = QByteArray::number(r);
+                xml += "<mergeCell ref=\"A" + n + ":B" + n + "\"/>";
+            }
+            return xml + "</mergeCells>";
+        };
+        const int lastRow = merges / 2;
+        QTemporaryDir dir;
+        QCOMPARE(cutSheet(dir.path(), "<sheetData></sheetData>" + mergeCells(merges, merges),
+                          lastRow, 2),
+                 worksheetXml("<sheetData></sheetData>" + mergeCells(lastRow, lastRow)));
+    }
+
+    // Renumbered formats: rows that name only formats keeping their number are copied, the
+    // others rewritten, across many reads and both ways of writing (measured, then written).
+    void renumbersAcrossCopiedRows() {
+        QByteArray body = "<sheetData>";
+        QByteArray expected = "<sheetData>";
+        for (int r = 1; r <= 50000; ++r) {
+            const QByteArray n = QByteArray::number(r);
+            const QByteArray format = r % 700 == 0 ? "2" : r % 900 == 0 ? "01" : "1";
+            const QByteArray renumbered = r % 700 == 0 ? "3" : "1";
+            body += "<row r=\"" + n + "\"><c r=\"A" + n + "\" s=\"" + format + "\"><v>" + n +
+                    "</v></c></row>";
+            expected += "<row r=\"" + n + "\"><c r=\"A" + n + "\" s=\"" + renumbered + "\"><v>" +
+                        n + "</v></c></row>";
+        }
+        PackageBuilder b;
+        b.sheets.append({QStringLiteral("S"), worksheetXml(body + "</sheetData>"), {}});
+        QTemporaryDir dir;
+        b.write(dir.filePath("in.xlsx"));
+        const package::ZipArchive archive(dir.filePath("in.xlsx"));
+        const std::uint64_t entry = *archive.find(QStringLiteral("xl/worksheets/sheet1.xml"));
+        const ooxml::SheetFacts facts =
+            ooxml::scanSheet(archive, entry, package::kDefaultPartBound, {});
+        const ooxml::FormatMap formats = {0, 1, 3, 2};
+        const auto measure = ooxml::SheetSplicer::measure(
+            archive, entry, package::kDefaultPartBound, std::nullopt, &formats, &facts.rowGroups);
+        ooxml::SheetSplicer splicer(archive, entry, package::kDefaultPartBound, std::nullopt,
+                                    measure.keptMerges, &formats, &facts.rowGroups);
+        QByteArray out;
+        char buffer[4096];
+        while (const std::size_t n = splicer.read(buffer, sizeof buffer))
+            out.append(buffer, qsizetype(n));
+        QCOMPARE(out, worksheetXml(expected + "</sheetData>"));
+        QCOMPARE(measure.size, std::uint64_t(out.size()));
     }
 
     // The splicer fails deep in a large sheet while libzip writes it: the write fails with the
@@ -279,7 +343,7 @@ class TestSheetSplice : public QObject {
         sheet.measure.size += std::uint64_t(sizeOff);
         if (renumber) sheet.formats = &formats;
 
-        const qsizetype threadsBefore = threadCount();
+        const qsizetype threadsBefore = settledThreadCount();
         const QString target = dir.filePath("out.xlsx");
         int code = 0;
         zip_t* out = zip_open(QFile::encodeName(target).constData(), ZIP_CREATE, &code);
@@ -289,7 +353,7 @@ class TestSheetSplice : public QObject {
         QVERIFY(source);
         QVERIFY(zip_file_add(out, "xl/worksheets/sheet1.xml", source, 0) >= 0);
         QCOMPARE(zip_close(out), -1);
-        QCOMPARE(threadCount(), threadsBefore);
+        QCOMPARE(settledThreadCount(), threadsBefore);
         zip_discard(out);
         QCOMPARE(why, failure);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"in.xlsx"});
