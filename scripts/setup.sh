@@ -7,7 +7,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${ROOT}/build"
 
 need=(g++ cmake make pkg-config qt6-base-dev libreoffice-dev libreoffice-dev-common fonts-liberation
-    libzip-dev libexpat1-dev libgsf-1-dev)
+    libzip-dev zlib1g-dev libexpat1-dev libgsf-1-dev)
 # What the install and package tests use: validators, manual pages, Debian package tools and
 # lintian, and xdg-mime and gio for the desktop entries' associations.
 need+=(desktop-file-utils appstream man-db dpkg-dev file lintian xdg-utils libglib2.0-bin)
