@@ -281,7 +281,12 @@ class SheetScanner : public XmlHandler {
 
     void characters(const char* text, int length) override {
         if (inValue_ && phonetic_ == 0 && length > 0) {
-            if (valueText_.size() < 24) valueText_.append(text, std::min(length, 24));
+            const int room = int(sizeof valueText_) - valueLength_;
+            if (room > 0) {
+                const int n = std::min(length, room);
+                std::memcpy(valueText_ + valueLength_, text, std::size_t(n));
+                valueLength_ += n;
+            }
             hasValue_ = true;
         }
     }
@@ -433,7 +438,7 @@ class SheetScanner : public XmlHandler {
         useFormat(format, row_, column);
         inCell_ = true;
         hasFormula_ = hasValue_ = false;
-        valueText_.clear();
+        valueLength_ = 0;
         const char* t = attribute(attributes, "t");
         type_ = t ? t[0] : 'n';
         if (t && !std::strcmp(t, "inlineStr")) type_ = 'i';
@@ -446,7 +451,8 @@ class SheetScanner : public XmlHandler {
             if (type_ == 's') {
                 // A shared string that is empty leaves the cell as good as empty.
                 bool ok = false;
-                const qulonglong index = valueText_.trimmed().toULongLong(&ok);
+                const qulonglong index =
+                    QByteArray::fromRawData(valueText_, valueLength_).trimmed().toULongLong(&ok);
                 filled = !ok || index >= emptyStrings_.size() || !emptyStrings_[index];
             } else {
                 filled = true;
@@ -478,7 +484,10 @@ class SheetScanner : public XmlHandler {
     bool inInline_ = false;
     int phonetic_ = 0;
     char type_ = 'n';
-    QByteArray valueText_;
+    // The start of a value's text, enough for a shared string's number (kept in place: a value
+    // per cell).
+    char valueText_[24];
+    int valueLength_ = 0;
     SheetFacts::RowGroup group_;
     int groupRows_ = 0;
     std::int64_t rowTagEnd_ = 0;
