@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "reduce/package/BlockDeflater.h"
-#include "reduce/package/ChunkPipe.h"
 #include "reduce/package/PackageErrors.h"
 
 namespace ooxml {
@@ -15,8 +14,7 @@ struct SourceState {
     zip_stat_t sourceStat;
     QString* failure;
     std::unique_ptr<SheetSplicer> splicer;
-    std::unique_ptr<package::ChunkPipe> pipe;          // after the splicer: stopped before it goes
-    std::unique_ptr<package::BlockDeflater> deflater;  // after the pipe: done with first
+    std::unique_ptr<package::BlockDeflater> deflater;  // after the splicer: gone first
     // Once it has all been read: libzip asks for its checksum after closing it.
     bool finished = false;
     std::uint32_t crc = 0;
@@ -28,10 +26,8 @@ struct SourceState {
         splicer =
             std::make_unique<SheetSplicer>(*sheet.archive, sheet.entry, sheet.bound, sheet.cut,
                                            sheet.measure.keptMerges, sheet.formats, sheet.groups);
-        pipe = std::make_unique<package::ChunkPipe>(
-            [s = splicer.get()](char* data, std::size_t size) { return s->read(data, size); });
         deflater = std::make_unique<package::BlockDeflater>(
-            [p = pipe.get()](char* data, std::size_t size) { return p->read(data, size); },
+            [s = splicer.get()](char* data, std::size_t size) { return s->read(data, size); },
             sheet.level);
         finished = false;
     }
@@ -51,11 +47,9 @@ struct SourceState {
         return n;
     }
 
-    // Waits for the blocks being deflated, then stops the splicer's thread, before the splicer
-    // goes.
+    // Waits for the blocks being deflated before the splicer goes.
     void close() {
         deflater.reset();
-        pipe.reset();
         splicer.reset();
     }
 

@@ -28,12 +28,12 @@ struct SplicedSheet {
     int level = 6;  // of deflate
 };
 
-// A data source on out that streams the spliced sheet, deflated, while libzip writes it. The
-// splicer runs on a thread of its own, a few chunks ahead, and its output is deflated in blocks
-// on every core the process may use: all of that exists only from libzip opening the source to
-// closing it. When the splicing fails, libzip's write
-// fails, and why is left in *failure, which must outlive the source. nullptr when libzip could
-// not make the source.
+// A data source on out that streams the spliced sheet, deflated, while libzip writes it: the
+// splice runs on libzip's thread (its input inflated ahead on another) and its output is
+// deflated in blocks on every core the process may use; all of that exists only from libzip
+// opening the source to closing it. When the splicing fails, libzip's write fails, and why is
+// left in *failure, which must outlive the source. nullptr when libzip could not make the
+// source.
 zip_source_t* splicedSheetSource(zip_t* out, const SplicedSheet& sheet, QString* failure);
 
 }  // namespace ooxml
