@@ -202,6 +202,7 @@ void parseEntry(const ZipArchive& archive, std::uint64_t index, std::uint64_t bo
                 XmlHandler& handler, bool wantCharacters, bool readAhead) {
     EntryReader reader(archive, index, bound, readAhead);
     XmlParser parser(handler, QString::fromUtf8(archive.rawName(index)), wantCharacters);
+    handler.parsing(parser);
     std::vector<char> buffer(1 << 16);
     for (;;) {
         const std::size_t n = reader.read(buffer.data(), buffer.size());

@@ -19,6 +19,8 @@ bool isName(const char* expanded, const char* ns, const char* local);
 const char* attribute(const char** attributes, const char* name);
 
 // Receives a part's events. A handler throws PackageNotTaken or PackageDamaged to stop.
+class XmlParser;
+
 class XmlHandler {
   public:
     virtual ~XmlHandler() = default;
@@ -29,6 +31,8 @@ class XmlHandler {
     virtual void otherMarkup() {}
     // The start of a CDATA section.
     virtual void cdataStart() { otherMarkup(); }
+    // parseEntry's parser, before it reads anything: for a handler that asks where it is.
+    virtual void parsing(const XmlParser& /*parser*/) {}
 };
 
 // A namespace-aware expat parser that refuses document type declarations (a workbook part

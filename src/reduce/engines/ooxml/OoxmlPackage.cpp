@@ -371,21 +371,21 @@ std::uint64_t OoxmlPackage::write(const QString* target) {
         // Level 6, as Office writes: libzip's default 9 costs about three times the time for
         // sheets some 6% smaller.
         spliced.level = kSheetDeflateLevel;
-        package::NewEntry entry;
         // The scan's record of the merged blocks tells how many the cut keeps; only a sheet
-        // with very many is spliced once more to count them.
-        const std::vector<CellBlock>* merges =
-            sheet.facts.mergesRecorded ? &sheet.facts.merges : nullptr;
-        entry.source = [&failures, spliced, merges](zip_t* out) mutable -> zip_source_t* {
-            if (merges) {
-                spliced.measure.keptMerges =
-                    keptMergeCount(*merges, spliced.cut.value_or(SheetCut{}));
-                spliced.measure.size = spliced.archive->stat(spliced.entry).size;
-                spliced.sizeMeasured = false;
-            } else {
-                spliced.measure =
+        // with very many is spliced once more to count them (and so measured).
+        const bool measure = !sheet.facts.mergesRecorded;
+        if (!measure) {
+            spliced.keptMerges =
+                keptMergeCount(sheet.facts.merges, spliced.cut.value_or(SheetCut{}));
+        }
+        package::NewEntry entry;
+        entry.source = [&failures, spliced, measure](zip_t* out) mutable -> zip_source_t* {
+            if (measure) {
+                const SheetSplicer::Measure m =
                     SheetSplicer::measure(*spliced.archive, spliced.entry, spliced.bound,
                                           spliced.cut, spliced.formats, spliced.groups);
+                spliced.keptMerges = m.keptMerges;
+                spliced.size = m.size;
             }
             return splicedSheetSource(out, spliced, &failures.emplace_back());
         };

@@ -1,11 +1,9 @@
 #include "reduce/engines/ooxml/SheetScan.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 
 #include "reduce/engines/ooxml/OoxmlNames.h"
-#include "reduce/engines/ooxml/SheetSplice.h"
 #include "reduce/engines/ooxml/StyleTable.h"
 #include "reduce/package/PackageErrors.h"
 #include "reduce/package/XmlParser.h"
@@ -94,23 +92,41 @@ std::int32_t formatNumber(const char* value) {
     return n >= INT32_MAX ? INT32_MAX : std::int32_t(n);
 }
 
-// The last column a row's spans name, or past the grid when clipping would rewrite them even
-// where it removes nothing.
-int spansLastColumn(const char* spans) {
-    const std::optional<QByteArray> same = clippedSpans(spans, INT_MAX);
-    if (!same || *same != spans) return kMaxColumns + 1;
-    int last = 0;
+// A row's spans, "lo:hi lo:hi ...": the highest hi, and the highest number of all where the
+// value is written as clipping writes it back (plain numbers, one space between ranges), past
+// the grid where it is not.
+struct SpanReach {
+    int lastHigh = 0;
+    int lastAny = 0;
+};
+SpanReach spanReach(const char* spans) {
+    SpanReach reach;
+    bool plain = *spans != '\0';
+    int digits = 0;
+    int colons = 0;  // in the current range
     int n = 0;
     for (const char* p = spans;; ++p) {
         if (*p >= '0' && *p <= '9') {
+            if (digits == 1 && n == 0) plain = false;  // a leading zero
             n = std::min(n * 10 + (*p - '0'), kMaxColumns + 1);
-        } else {
-            last = std::max(last, n);
-            n = 0;
-            if (!*p) break;
+            ++digits;
+            continue;
         }
+        if (digits == 0) plain = false;
+        reach.lastAny = std::max(reach.lastAny, n);
+        if (*p == ':') {
+            ++colons;
+        } else {
+            if (colons == 1) reach.lastHigh = std::max(reach.lastHigh, n);
+            if (colons != 1 || (*p && *p != ' ')) plain = false;
+            colons = 0;
+        }
+        if (!*p) break;
+        n = 0;
+        digits = 0;
     }
-    return last;
+    if (!plain) reach.lastAny = kMaxColumns + 1;
+    return reach;
 }
 
 const QString kPastLastRow =
@@ -126,7 +142,8 @@ class SheetScanner : public XmlHandler {
           trackFormats_(trackFormats) {}
 
     SheetFacts facts;
-    const package::XmlParser* parser = nullptr;
+
+    void parsing(const package::XmlParser& parser) override { parser_ = &parser; }
 
     void startElement(const char* name, const char** attributes) override {
         const int depth = ++depth_;
@@ -260,8 +277,8 @@ class SheetScanner : public XmlHandler {
             inColumns_ = false;
         } else if (depth == 3 && inSheetData_) {
             facts.lastUsedRow = std::max(facts.lastUsedRow, row_);
-            const int length = XML_GetCurrentByteCount(parser->raw());
-            group_.end = length > 0 ? XML_GetCurrentByteIndex(parser->raw()) + length : rowTagEnd_;
+            const int length = XML_GetCurrentByteCount(parser_->raw());
+            group_.end = length > 0 ? XML_GetCurrentByteIndex(parser_->raw()) + length : rowTagEnd_;
             group_.lastRow = row_;
             ++groupRows_;
         } else if (depth == 4 && inCell_) {
@@ -383,8 +400,8 @@ class SheetScanner : public XmlHandler {
             facts.rowGroups.push_back(group_);
             groupRows_ = 0;
         }
-        const std::int64_t at = XML_GetCurrentByteIndex(parser->raw());
-        rowTagEnd_ = at + XML_GetCurrentByteCount(parser->raw());
+        const std::int64_t at = XML_GetCurrentByteIndex(parser_->raw());
+        rowTagEnd_ = at + XML_GetCurrentByteCount(parser_->raw());
         if (groupRows_ == 0) {
             group_ = SheetFacts::RowGroup{};
             group_.start = at;
@@ -393,17 +410,9 @@ class SheetScanner : public XmlHandler {
         if (format) group_.lastFormat = std::max(group_.lastFormat, formatNumber(format));
         useFormat(format, row, 0);
         if (const char* spans = attribute(attributes, "spans")) {
-            group_.lastColumn = std::max(group_.lastColumn, spansLastColumn(spans));
-            // "lo:hi lo:hi ..."; only the highest bound matters.
-            for (const char* p = spans; *p;) {
-                while (*p && *p != ':') ++p;
-                if (!*p) break;
-                ++p;
-                int hi = 0;
-                while (*p >= '0' && *p <= '9') hi = hi * 10 + (*p++ - '0');
-                facts.lastSpanColumn =
-                    std::max(facts.lastSpanColumn, std::min(hi, kMaxColumns + 1));
-            }
+            const SpanReach reach = spanReach(spans);
+            facts.lastSpanColumn = std::max(facts.lastSpanColumn, reach.lastHigh);
+            group_.lastColumn = std::max(group_.lastColumn, reach.lastAny);
         }
     }
 
@@ -466,6 +475,7 @@ class SheetScanner : public XmlHandler {
     }
 
     QString partName_;
+    const package::XmlParser* parser_ = nullptr;  // where the rows lie
     const std::vector<bool>& emptyStrings_;
     bool trackFormats_;
     // Per format, the least column of the places noted so far.
@@ -497,18 +507,9 @@ class SheetScanner : public XmlHandler {
 
 SheetFacts scanSheet(const ZipArchive& archive, std::uint64_t index, std::uint64_t bound,
                      const std::vector<bool>& emptyStrings, bool trackFormats) {
-    const QString partName = QString::fromUtf8(archive.rawName(index));
-    SheetScanner scanner(partName, emptyStrings, trackFormats);
+    SheetScanner scanner(QString::fromUtf8(archive.rawName(index)), emptyStrings, trackFormats);
     // Worksheets are the large parts: inflated ahead while the scan parses.
-    package::EntryReader reader(archive, index, bound, true);
-    package::XmlParser parser(scanner, partName, true);
-    scanner.parser = &parser;  // where the rows lie
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-        const std::size_t n = reader.read(buffer.data(), buffer.size());
-        parser.feed(buffer.data(), n, n == 0);
-        if (n == 0) break;
-    }
+    package::parseEntry(archive, index, bound, scanner, true, true);
     return std::move(scanner.facts);
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <climits>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -50,8 +49,8 @@ using FormatMap = std::vector<std::int32_t>;
 // kept cell and row (s) and each column definition (style) names is renumbered, and only that
 // attribute's value changes.
 //
-// The first run (keptMerges unknown) measures the output; the second, given the number of
-// merged blocks the first kept, writes it.
+// Run without keptMerges, it measures the output; given the number of merged blocks the cut
+// keeps (from a measuring run or the scan's record of them), it writes it.
 //
 // Given the row groups a scan of the same part found, the groups that come through unchanged
 // are copied as they are, not parsed.

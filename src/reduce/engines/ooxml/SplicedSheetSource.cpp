@@ -25,7 +25,7 @@ struct SourceState {
         close();
         splicer =
             std::make_unique<SheetSplicer>(*sheet.archive, sheet.entry, sheet.bound, sheet.cut,
-                                           sheet.measure.keptMerges, sheet.formats, sheet.groups);
+                                           sheet.keptMerges, sheet.formats, sheet.groups);
         deflater = std::make_unique<package::BlockDeflater>(
             [s = splicer.get()](char* data, std::size_t size) { return s->read(data, size); },
             sheet.level);
@@ -36,7 +36,7 @@ struct SourceState {
     std::size_t read(char* data, std::size_t size) {
         const std::size_t n = deflater->read(data, size);
         if (n == 0) {
-            if (sheet.sizeMeasured && deflater->length() != sheet.measure.size) {
+            if (sheet.size && deflater->length() != *sheet.size) {
                 throw package::PackageDamaged(
                     QStringLiteral("A worksheet came out at a different length than measured."));
             }
@@ -70,7 +70,8 @@ struct SourceState {
                     auto* st = static_cast<zip_stat_t*>(data);
                     zip_stat_init(st);
                     st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_METHOD;
-                    st->size = self->finished ? self->length : self->sheet.measure.size;
+                    st->size = self->finished ? self->length
+                                              : self->sheet.size.value_or(self->sourceStat.size);
                     st->comp_method = ZIP_CM_DEFLATE;
                     if (self->finished) {
                         st->valid |= ZIP_STAT_CRC;
@@ -97,7 +98,8 @@ struct SourceState {
                     return -1;
             }
         } catch (const std::exception& e) {
-            // A failed read or open: libzip closes the source, and with it the thread.
+            // A failed read or open: libzip closes the source, which waits for the blocks in
+            // flight.
             *self->failure = describe(e);
             zip_error_set(&self->zipError, ZIP_ER_INTERNAL, 0);
             return -1;

@@ -10,8 +10,7 @@
 
 namespace ooxml {
 
-// One worksheet as libzip is to write it: the part of the entry spliced as cut says, of the
-// size and kept merged blocks that measuring it found.
+// One worksheet as libzip is to write it: the part of the entry spliced as cut says.
 struct SplicedSheet {
     const package::ZipArchive* archive = nullptr;
     std::uint64_t entry = 0;
@@ -20,11 +19,12 @@ struct SplicedSheet {
     const FormatMap* formats = nullptr;
     // Where the sheet's rows lie, as its scan found: what comes through unchanged is copied.
     const SheetSplicer::RowGroups* groups = nullptr;
-    // The merged blocks the cut keeps and the spliced sheet's length. Unless the length was
-    // measured, it is the source part's until the end: libzip only decides by it whether the
-    // entry needs 64-bit sizes, and is given the real one at the end.
-    SheetSplicer::Measure measure;
-    bool sizeMeasured = true;
+    // How many merged blocks the cut keeps, and the spliced sheet's length where a splice
+    // measured it (the written sheet must then come out at it). Without, libzip is told the
+    // source part's length until the end: it only decides by it whether the entry needs 64-bit
+    // sizes, and is given the real one at the end.
+    int keptMerges = 0;
+    std::optional<std::uint64_t> size;
     int level = 6;  // of deflate
 };
 

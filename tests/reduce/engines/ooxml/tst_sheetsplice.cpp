@@ -338,9 +338,10 @@ class TestSheetSplice : public QObject {
         sheet.archive = &archive;
         sheet.entry = *archive.find(QStringLiteral("xl/worksheets/sheet1.xml"));
         sheet.bound = package::kDefaultPartBound;
-        sheet.measure =
+        const ooxml::SheetSplicer::Measure measured =
             ooxml::SheetSplicer::measure(archive, sheet.entry, sheet.bound, std::nullopt, nullptr);
-        sheet.measure.size += std::uint64_t(sizeOff);
+        sheet.keptMerges = measured.keptMerges;
+        sheet.size = measured.size + std::uint64_t(sizeOff);
         if (renumber) sheet.formats = &formats;
 
         const qsizetype threadsBefore = settledThreadCount();
